@@ -1,0 +1,100 @@
+// The application object: it creates and owns the forms, runs the message
+// loop until the end is requested, and shows every message window of the
+// program through one entry point.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+
+namespace vcl {
+
+class TForm;
+
+enum class MessageKind {
+  kMessageBox,        // the application's message box (TApplication::MessageBox)
+  kMessageDialog,     // the message dialog (MessageDlg)
+  kExceptionDisplay,  // the default error display
+};
+
+enum class MessageIcon { kNone, kStop };
+
+// One message window: every one the program shows has a single "OK" button.
+struct MessageRequest {
+  MessageKind kind;
+  QString caption;
+  QString text;
+  MessageIcon icon;
+};
+
+// Answers a message window instead of showing it (tests).
+using MessageHandler = std::function<void(const MessageRequest&)>;
+
+class TApplication {
+ public:
+  // Sets up the toolkit: the platform's own high-DPI scaling off, the
+  // "Windows" widget style, the title from the program file's name.
+  TApplication(int& argc, char** argv);
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // Creates a form owned by the application, stores it in `reference`, and
+  // then runs its creation handler. The first form created is the main form.
+  template <class T>
+  void CreateForm(T*& reference) {
+    auto* form = new T();
+    Adopt(form);
+    reference = form;
+    Created(form);
+  }
+
+  // Shows the main form and processes messages until Terminate().
+  void Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+  TForm* MainForm() const { return mainForm_; }
+  const QString& Title() const { return title_; }
+  void SetIcon(const QIcon& icon);
+
+  // The message box: no icon, one OK button, modal over all windows.
+  void MessageBox(const QString& text, const QString& caption);
+
+  // The default error display: the error's text followed by ".", the title
+  // as caption, a stop icon and one OK button; the program then goes on.
+  void ShowException(const std::exception& error);
+
+  // The one entry point of every message window; waits until it is dismissed.
+  void ShowMessageWindow(const MessageRequest& request);
+  void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+
+  // Forms tell the application when they go (a test may delete one).
+  void Forget(TForm* form);
+
+ private:
+  void Adopt(TForm* form);
+  void Created(TForm* form);
+
+  std::unique_ptr<QApplication> qtApp_;
+  std::vector<TForm*> forms_;
+  TForm* mainForm_ = nullptr;
+  QString title_;
+  bool terminated_ = false;
+  MessageHandler messageHandler_;
+};
+
+// The application object of the running program.
+extern TApplication* Application;
+
+// The application title for a program file: its name without folder and
+// extension, first character as stored and the rest in lower case.
+QString TitleFromProgramPath(const std::string& windowsPath);
+
+}  // namespace vcl
