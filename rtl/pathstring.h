@@ -16,9 +16,14 @@ class PathString {
   PathString() = default;
   PathString(std::string_view text);  // NOLINT(google-explicit-constructor): assigning text is the normal use
   PathString(const char* text) : PathString(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  PathString(const std::string& text)  // NOLINT(google-explicit-constructor)
+      : PathString(std::string_view(text)) {}
 
   // Assigning keeps the first 255 characters; appending stops at 255.
   PathString& operator=(std::string_view text);
+  // These two keep `p = "C:\\"` and `p = someString` from being ambiguous.
+  PathString& operator=(const char* text) { return *this = std::string_view(text); }
+  PathString& operator=(const std::string& text) { return *this = std::string_view(text); }
   PathString& operator+=(std::string_view text);
   friend PathString operator+(PathString left, std::string_view right) { return left += right; }
 
