@@ -22,9 +22,10 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Associates the variable with a name; opens nothing. A name that was cut
-  // to fit a PathString is refused: every operation on it then fails with
-  // 206 and touches no file.
+  // Associates the variable with a name; opens nothing (a file still open
+  // under the old name is closed silently). A name that was cut to fit a
+  // PathString is refused: every operation on it then fails with 206 and
+  // touches no file.
   void Assign(const PathString& name);
 
   // Opens the bound file, which must exist.
@@ -35,7 +36,8 @@ class File {
 
   // Transfers `count` records at the current position. Fewer records read
   // than asked is 100, fewer written is 101; a file that is not open is 103.
-  // Returns the number of whole records transferred.
+  // Returns the number of whole records transferred. With a record size of
+  // 0 nothing is moved and every record counts as transferred.
   std::uint32_t BlockRead(void* buffer, std::uint32_t count);
   std::uint32_t BlockWrite(const void* buffer, std::uint32_t count);
 
