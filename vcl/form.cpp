@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <algorithm>
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
@@ -80,11 +81,7 @@ void TForm::Loaded() {
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
            Qt::WindowCloseButtonHint;
   if (property("StayOnTop").toBool()) flags |= Qt::WindowStaysOnTopHint;
-  // New window flags reset the tab order: keep the stored one.
-  QList<QWidget*> tabOrder;
-  for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) tabOrder << w;
   setWindowFlags(flags);
-  for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
   if (borderStyle == "bsSingle" || borderStyle == "bsDialog") setFixedSize(size());
 }
 
@@ -140,14 +137,57 @@ void TForm::DoClose() {
   }
 }
 
-void TForm::FocusFirstControl() {
-  for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
-    if (w->window() == this && w->isVisibleTo(this) && w->isEnabled() &&
-        (w->focusPolicy() & Qt::TabFocus) != 0) {
-      w->setFocus(Qt::TabFocusReason);
-      return;
+namespace {
+
+// The controls of `parent` in tab order: ordered by their TabOrder, those
+// without one after them in creation order; a group box's controls follow
+// in its place.
+void CollectTabOrder(QWidget* parent, QList<QWidget*>& order) {
+  QList<QWidget*> children;
+  for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow()) children << child;
+  }
+  std::stable_sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) {
+    const QVariant ta = a->property("TabOrder");
+    const QVariant tb = b->property("TabOrder");
+    if (!tb.isValid()) return ta.isValid();
+    return ta.isValid() && ta.toInt() < tb.toInt();
+  });
+  for (QWidget* child : children) {
+    if (qobject_cast<QGroupBox*>(child) != nullptr) {
+      CollectTabOrder(child, order);
+    } else if ((child->focusPolicy() & Qt::TabFocus) != 0) {
+      order << child;
     }
   }
+}
+
+}  // namespace
+
+QList<QWidget*> TForm::FocusableControls() {
+  QList<QWidget*> order;
+  CollectTabOrder(this, order);
+  order.removeIf([this](QWidget* w) { return !w->isVisibleTo(this) || !w->isEnabled(); });
+  return order;
+}
+
+void TForm::FocusFirstControl() {
+  const QList<QWidget*> controls = FocusableControls();
+  if (!controls.isEmpty()) controls.first()->setFocus(Qt::TabFocusReason);
+}
+
+bool TForm::focusNextPrevChild(bool next) {
+  const QList<QWidget*> controls = FocusableControls();
+  if (controls.isEmpty()) return false;
+  const qsizetype count = controls.size();
+  qsizetype index = controls.indexOf(focusWidget());
+  if (index < 0) {
+    index = next ? 0 : count - 1;
+  } else {
+    index = (index + (next ? 1 : count - 1)) % count;
+  }
+  controls[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 //   FontColor    text colour
 //   Transparent  a label that lets its parent show through
 //   Cancel       a button that Esc presses
+//   TabOrder     place of a control in the tab order of its parent
 //   BorderStyle  "bsSingle" (fixed size) or "bsDialog" (fixed size, no icon)
 //   StayOnTop    the window stays above other windows
 //   Position     "poScreenCenter": centred on the screen at its first showing
@@ -55,10 +56,13 @@ class TForm : public QWidget {
 
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Tab and Shift+Tab follow the stored tab order.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   friend class TApplication;
   void DoClose();
+  QList<QWidget*> FocusableControls();
   void FocusFirstControl();
 
   QEventLoop* modalLoop_ = nullptr;

@@ -8,9 +8,12 @@
 #include "vcl/application.h"
 
 int main(int argc, char** argv) {
-  // Also when the test list is read at build time, outside CTest.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) qputenv("QT_FONT_DPI", "120");
+  // CTest names the screen (tests/CMakeLists.txt); when the test list is
+  // read at build time, or a test program is started by hand, the usual one.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "120");
+  }
   testing::InitGoogleTest(&argc, argv);
   vcl::TApplication application(argc, argv);
   testsupport::AnswerMessagesAutomatically();

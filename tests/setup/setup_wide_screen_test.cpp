@@ -1,0 +1,12 @@
+// On a screen 5000 px wide, Width div 17 is 294, kept as a byte: 38.
+#include "setup_fixture.h"
+
+namespace {
+
+TEST_F(SetupWindowTest, KeepsTheMarginsAsBytes) {
+  EXPECT_EQ(FrmSetup->Width(), 5000);
+  EXPECT_EQ(FrmSetup->BttnAbbrechen->pos(), QPoint(5000 - 85 - 38, 768 - 28 - 64));
+  EXPECT_EQ(FrmSetup->Gauge1->geometry(), QRect(38, 384 + 25, 5000 - 38, 50));
+}
+
+}  // namespace
