@@ -52,7 +52,7 @@ std::string DriveCurrentDirectory(char letter);
 enum class DriveKind { kRemovable, kFixed, kCdRom, kRemote, kRamDisk };
 
 struct DriveInfo {
-  char letter;              // upper case
+  char letter;  // upper case
   DriveKind kind;
   std::string volumeLabel;  // as stored; empty when none
   std::string networkName;  // share name of a network drive, else empty
@@ -63,7 +63,8 @@ struct DriveInfo {
 // the mounted file system that holds each drive's host directory.
 std::vector<DriveInfo> ListDrives();
 
-// Whether a drive is ready; when not, GetLastError() is 21.
+// Whether a drive is ready; when not, GetLastError() is 21 (3 for a letter
+// that is not in the table).
 bool DriveReady(char letter);
 
 }  // namespace win

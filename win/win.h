@@ -25,6 +25,7 @@ inline constexpr DWORD kErrorGenFailure = 31;
 inline constexpr DWORD kErrorSharingViolation = 32;
 inline constexpr DWORD kErrorFileExists = 80;
 inline constexpr DWORD kErrorDiskFull = 112;
+inline constexpr DWORD kErrorAlreadyExists = 183;  // CreateDirectory on an existing name
 inline constexpr DWORD kErrorFilenameTooLong = 206;
 
 DWORD GetLastError();
@@ -65,7 +66,8 @@ bool GetFilePointer(HANDLE file, std::int64_t* position);
 // Deletes a file (with the same case-insensitive fallback as opening).
 bool DeleteFile(const std::string& path);
 
-// Creates one directory level; fails with 3 when its parent is missing.
+// Creates one directory level; fails with 3 when its parent is missing and
+// with 183 when the name exists already.
 bool CreateDirectory(const std::string& path);
 
 // Makes `path` the current directory of its drive and that drive the
@@ -76,7 +78,8 @@ bool SetCurrentDirectory(const std::string& path);
 // The process's current directory as a Windows path ("C:\", "C:\NAL_TEP").
 std::string GetCurrentDirectory();
 
-// The running program's file name as a full Windows path.
+// The running program's file name as a full Windows path; empty when no
+// drive holds it (then GetLastError() is 3).
 std::string GetModuleFileName();
 
 }  // namespace win

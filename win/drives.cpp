@@ -1,0 +1,372 @@
+// The drive table, Windows paths <-> host paths, the per-drive current
+// directories and the drive list.
+//
+// The table and the current directories belong to the program's one thread
+// that does file work; only the last error is kept per thread.
+#include "win/drives.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QStorageInfo>
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "win/internal.h"
+#include "win/win.h"
+
+namespace win {
+namespace {
+
+struct DriveState {
+  std::vector<DriveMapping> table;               // sorted by letter, one entry per letter
+  std::array<std::string, 26> currentDirectory;  // Windows path per letter; empty when unmapped
+  char currentDrive = 0;                         // 0 only while the table is empty
+};
+
+// A Windows path taken apart: its drive and the names below the drive's root.
+struct ResolvedPath {
+  char letter;
+  std::vector<std::string> names;
+};
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::size_t LetterIndex(char upperLetter) { return static_cast<std::size_t>(upperLetter - 'A'); }
+
+// Adds one path element to `names`, resolving "." and ".." on the way. ".."
+// at the root stays at the root, as on Windows and POSIX alike.
+void AppendName(std::vector<std::string>& names, std::string_view name) {
+  if (name.empty() || name == ".") return;
+  if (name == "..") {
+    if (!names.empty()) names.pop_back();
+    return;
+  }
+  names.emplace_back(name);
+}
+
+// Appends every element of `text` to `names`; `separators` are the
+// characters that split it.
+void AppendNames(std::vector<std::string>& names, std::string_view text,
+                 std::string_view separators) {
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of(separators);
+    AppendName(names, text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+std::string Join(const std::vector<std::string>& names, char separator) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (!text.empty()) text += separator;
+    text += name;
+  }
+  return text;
+}
+
+// An absolute host path with "//", "." and ".." resolved lexically and no
+// trailing slash except for "/" itself.
+std::string NormalHostPath(std::string_view hostPath) {
+  std::vector<std::string> names;
+  AppendNames(names, hostPath, "/");
+  return "/" + Join(names, '/');
+}
+
+bool HostPathIsBelow(const std::string& hostPath, const std::string& root) {
+  if (root == "/") return true;
+  return hostPath.starts_with(root) &&
+         (hostPath.size() == root.size() || hostPath[root.size()] == '/');
+}
+
+const DriveMapping* FindDrive(const std::vector<DriveMapping>& table, char letter) {
+  const char upper = UpperLetter(letter);
+  for (const DriveMapping& drive : table) {
+    if (drive.letter == upper) return &drive;
+  }
+  return nullptr;
+}
+
+std::string WindowsPathOf(const ResolvedPath& path) {
+  return std::string{path.letter, ':', '\\'} + Join(path.names, '\\');
+}
+
+std::string HostPathOf(const DriveMapping& drive, const std::vector<std::string>& names) {
+  if (names.empty()) return drive.hostRoot;
+  const std::string rest = Join(names, '/');
+  return drive.hostRoot == "/" ? "/" + rest : drive.hostRoot + "/" + rest;
+}
+
+// The drive of `table` whose host directory is the longest prefix of
+// `hostPath`; of two drives on the same directory the lower letter.
+std::optional<std::string> WindowsPathIn(const std::vector<DriveMapping>& table,
+                                         const std::string& hostPath) {
+  if (hostPath.empty() || hostPath.front() != '/') return std::nullopt;
+  const std::string normal = NormalHostPath(hostPath);
+  const DriveMapping* best = nullptr;
+  for (const DriveMapping& drive : table) {
+    if (HostPathIsBelow(normal, drive.hostRoot) &&
+        (best == nullptr || drive.hostRoot.size() > best->hostRoot.size())) {
+      best = &drive;
+    }
+  }
+  if (best == nullptr) return std::nullopt;
+  ResolvedPath resolved{best->letter, {}};
+  AppendNames(resolved.names, std::string_view(normal).substr(best->hostRoot.size()), "/");
+  return WindowsPathOf(resolved);
+}
+
+// Upper-case letters, normalised roots, letter order. An entry without a
+// letter is dropped; of several entries for one letter the first counts.
+std::vector<DriveMapping> CleanTable(std::vector<DriveMapping> table) {
+  std::erase_if(table, [](const DriveMapping& drive) { return !IsAsciiLetter(drive.letter); });
+  for (DriveMapping& drive : table) {
+    drive.letter = UpperLetter(drive.letter);
+    drive.hostRoot = NormalHostPath(drive.hostRoot);
+  }
+  auto sameLetter = [](const DriveMapping& a, const DriveMapping& b) {
+    return a.letter == b.letter;
+  };
+  std::stable_sort(table.begin(), table.end(), [](const DriveMapping& a, const DriveMapping& b) {
+    return a.letter < b.letter;
+  });
+  table.erase(std::unique(table.begin(), table.end(), sameLetter), table.end());
+  return table;
+}
+
+// Every drive's current directory is its root, except that the drive that
+// holds the process's working directory starts there and is the current
+// drive. When no drive holds it, C: (or else the first drive) is current.
+void ResetCurrentDirectories(DriveState& state) {
+  state.currentDirectory.fill({});
+  state.currentDrive = 0;
+  for (const DriveMapping& drive : state.table) {
+    state.currentDirectory[LetterIndex(drive.letter)] = std::string{drive.letter, ':', '\\'};
+  }
+  std::error_code ignored;  // without a working directory the path is empty and maps nowhere
+  const std::string workingDirectory = std::filesystem::current_path(ignored).string();
+  if (const auto windowsPath = WindowsPathIn(state.table, workingDirectory)) {
+    state.currentDrive = windowsPath->front();
+    state.currentDirectory[LetterIndex(state.currentDrive)] = *windowsPath;
+  } else if (FindDrive(state.table, 'C') != nullptr) {
+    state.currentDrive = 'C';
+  } else if (!state.table.empty()) {
+    state.currentDrive = state.table.front().letter;
+  }
+}
+
+std::string HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    if (entry->pw_dir[0] == '/') return entry->pw_dir;
+  }
+  return "/";
+}
+
+std::vector<DriveMapping> TableFromEnvironment() {
+  const char* text = std::getenv("NALTEP_DRIVES");
+  if (text != nullptr && text[0] != '\0') {
+    if (auto table = ParseDriveTable(text)) return std::move(*table);
+    std::fprintf(stderr, "NALTEP_DRIVES is malformed, using C: = home and Z: = /: %s\n", text);
+  }
+  return CleanTable({{'C', HomeDirectory()}, {'Z', "/"}});
+}
+
+DriveState& State() {
+  static DriveState state = [] {
+    DriveState initial;
+    initial.table = TableFromEnvironment();
+    ResetCurrentDirectories(initial);
+    return initial;
+  }();
+  return state;
+}
+
+// Takes a Windows path apart. A path without a drive letter belongs to the
+// current drive; a path that does not start with a separator after its
+// drive continues that drive's current directory. Nothing for an empty
+// path, a network path ("\\server\share") or a drive not in the table.
+std::optional<ResolvedPath> Resolve(const DriveState& state, const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+  std::string_view rest = path;
+  char letter = state.currentDrive;
+  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+    letter = UpperLetter(path[0]);
+    rest.remove_prefix(2);
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    return std::nullopt;
+  }
+  if (FindDrive(state.table, letter) == nullptr) return std::nullopt;
+
+  ResolvedPath resolved{letter, {}};
+  if (rest.empty() || !IsSeparator(rest.front())) {
+    // Continue the drive's current directory ("C:\dir"), leaving out "C:".
+    const std::string& current = state.currentDirectory[LetterIndex(letter)];
+    AppendNames(resolved.names, std::string_view(current).substr(2), "\\");
+  }
+  AppendNames(resolved.names, rest, "\\/");
+  return resolved;
+}
+
+// Resolve() for a call that then works on the disk; on failure sets the
+// last error: 3 for a path that cannot be mapped, 21 for a drive whose
+// host directory is missing.
+std::optional<ResolvedPath> ResolveForCall(const DriveState& state, const std::string& path) {
+  auto resolved = Resolve(state, path);
+  if (!resolved) {
+    SetLastError(kErrorPathNotFound);
+    return std::nullopt;
+  }
+  if (!DriveReady(resolved->letter)) return std::nullopt;
+  return resolved;
+}
+
+DriveKind KindOfFileSystem(std::string_view type) {
+  if (type == "iso9660" || type == "udf") return DriveKind::kCdRom;
+  if (type == "nfs" || type == "nfs4" || type == "cifs" || type.starts_with("smb") ||
+      type == "sshfs" || type == "fuse.sshfs" || type == "9p") {
+    return DriveKind::kRemote;
+  }
+  if (type == "tmpfs" || type == "ramfs") return DriveKind::kRamDisk;
+  return DriveKind::kFixed;
+}
+
+}  // namespace
+
+const std::vector<DriveMapping>& DriveTable() { return State().table; }
+
+void SetDriveTable(std::vector<DriveMapping> table) {
+  DriveState& state = State();
+  state.table = CleanTable(std::move(table));
+  ResetCurrentDirectories(state);
+}
+
+void ReloadDriveTableFromEnvironment() { SetDriveTable(TableFromEnvironment()); }
+
+std::optional<std::vector<DriveMapping>> ParseDriveTable(const std::string& text) {
+  std::vector<DriveMapping> table;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(';');
+    const std::string_view entry = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (entry.empty()) continue;  // tolerate "C=/a;;Z=/" and a trailing ';'
+    if (entry.size() < 3 || !IsAsciiLetter(entry[0]) || entry[1] != '=' || entry[2] != '/') {
+      return std::nullopt;
+    }
+    const char letter = UpperLetter(entry[0]);
+    if (FindDrive(table, letter) != nullptr) return std::nullopt;
+    table.push_back({letter, std::string(entry.substr(2))});
+  }
+  return CleanTable(std::move(table));
+}
+
+std::optional<std::string> FullWindowsPath(const std::string& path) {
+  const auto resolved = Resolve(State(), path);
+  if (!resolved) return std::nullopt;
+  return WindowsPathOf(*resolved);
+}
+
+std::optional<std::string> ToHostPath(const std::string& path) {
+  const DriveState& state = State();
+  const auto resolved = Resolve(state, path);
+  if (!resolved) return std::nullopt;
+  return HostPathOf(*FindDrive(state.table, resolved->letter), resolved->names);
+}
+
+std::optional<std::string> ToWindowsPath(const std::string& hostPath) {
+  return WindowsPathIn(State().table, hostPath);
+}
+
+std::string DriveCurrentDirectory(char letter) {
+  const DriveState& state = State();
+  if (FindDrive(state.table, letter) == nullptr) return {};
+  return state.currentDirectory[LetterIndex(UpperLetter(letter))];
+}
+
+std::vector<DriveInfo> ListDrives() {
+  std::vector<DriveInfo> drives;
+  for (const DriveMapping& drive : State().table) {
+    DriveInfo info{
+        drive.letter, DriveKind::kFixed, {}, {}, internal::IsHostDirectory(drive.hostRoot)};
+    // A missing directory has no file system to ask and stays a fixed disk.
+    // A removable medium is not told apart from a fixed disk.
+    if (info.ready) {
+      const QStorageInfo storage(QString::fromStdString(drive.hostRoot));
+      if (storage.isValid()) {
+        info.kind = KindOfFileSystem(storage.fileSystemType().toStdString());
+        info.volumeLabel = storage.name().toStdString();
+        if (info.kind == DriveKind::kRemote) info.networkName = storage.device().toStdString();
+      }
+    }
+    drives.push_back(std::move(info));
+  }
+  return drives;
+}
+
+// A letter that is not in the table is no drive at all: 3, not 21.
+bool DriveReady(char letter) {
+  const DriveMapping* drive = FindDrive(State().table, letter);
+  if (drive == nullptr) {
+    SetLastError(kErrorPathNotFound);
+    return false;
+  }
+  if (!internal::IsHostDirectory(drive->hostRoot)) {
+    SetLastError(kErrorNotReady);
+    return false;
+  }
+  return true;
+}
+
+bool SetCurrentDirectory(const std::string& path) {
+  if (internal::FaultStrikes(Call::kSetCurrentDirectory)) return false;
+  DriveState& state = State();
+  const auto resolved = ResolveForCall(state, path);
+  if (!resolved) return false;
+  const std::string hostPath =
+      HostPathOf(*FindDrive(state.table, resolved->letter), resolved->names);
+  if (chdir(hostPath.c_str()) != 0) {
+    SetLastError(ErrorFromErrno(errno, hostPath));
+    return false;
+  }
+  state.currentDirectory[LetterIndex(resolved->letter)] = WindowsPathOf(*resolved);
+  state.currentDrive = resolved->letter;
+  return true;
+}
+
+std::string GetCurrentDirectory() {
+  const DriveState& state = State();
+  if (state.currentDrive == 0) return {};
+  return state.currentDirectory[LetterIndex(state.currentDrive)];
+}
+
+namespace internal {
+
+std::optional<std::string> HostPathForCall(const std::string& path) {
+  const DriveState& state = State();
+  const auto resolved = ResolveForCall(state, path);
+  if (!resolved) return std::nullopt;
+  return HostPathOf(*FindDrive(state.table, resolved->letter), resolved->names);
+}
+
+bool IsHostDirectory(const std::string& hostPath) {
+  struct stat info {};
+  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace internal
+}  // namespace win
