@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QApplication;
@@ -47,9 +48,9 @@ class TApplication {
 
   // Creates a form owned by the application, stores it in `reference`, and
   // then runs its creation handler. The first form created is the main form.
-  template <class T>
-  void CreateForm(T*& reference) {
-    auto* form = new T();
+  template <class T, class... Args>
+  void CreateForm(T*& reference, Args&&... args) {
+    auto* form = new T(std::forward<Args>(args)...);
     Adopt(form);
     reference = form;
     Created(form);

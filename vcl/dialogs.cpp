@@ -20,8 +20,12 @@ TMessageForm::TMessageForm(const MessageRequest& request)
 
   auto* text = new QLabel(request.text);
   text->setTextFormat(Qt::PlainText);
-  text->setWordWrap(true);
-  text->setMaximumWidth(Screen::Width() / 2);
+  // One line as long as it fits in half the screen's width, wrapped there.
+  const int wrapWidth = Screen::Width() / 2;
+  if (text->fontMetrics().horizontalAdvance(request.text) > wrapWidth) {
+    text->setWordWrap(true);
+    text->setFixedWidth(wrapWidth);
+  }
 
   auto* row = new QHBoxLayout;
   row->setSpacing(16);

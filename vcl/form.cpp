@@ -57,7 +57,7 @@ void ScaleControls(QWidget* parent, int numerator, int denominator) {
 
 }  // namespace
 
-TForm::TForm() : QWidget(nullptr) {}
+TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {}
 
 TForm::~TForm() {
   if (Application != nullptr) Application->Forget(this);
@@ -65,6 +65,9 @@ TForm::~TForm() {
 
 void TForm::Loaded() {
   const int pixelsPerInch = Screen::PixelsPerInch();
+  if (!property("Color").isValid()) {
+    setProperty("Color", palette().color(QPalette::Button));  // the system's button face
+  }
   ApplyStoredLook(this, pixelsPerInch);
   for (QWidget* widget : findChildren<QWidget*>()) ApplyStoredLook(widget, pixelsPerInch);
 

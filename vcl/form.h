@@ -23,7 +23,8 @@ class TForm : public QWidget {
   Q_OBJECT
 
  public:
-  TForm();
+  // A form owned by another stays usable while that one is shown modally.
+  explicit TForm(QWidget* owner = nullptr);
   ~TForm() override;
 
   // Shows the window and returns at once.

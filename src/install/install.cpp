@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "src/installPath/installPath.h"
 #include "vcl/application.h"
 #include "vcl/events.h"
 #include "vcl/screen.h"
@@ -47,7 +48,10 @@ void TFrmSetup::FormCreate() {
   SourcePath = ProgramDirectory(win::GetModuleFileName());
 }
 
-void TFrmSetup::BttnStartenClick() {}
+void TFrmSetup::BttnStartenClick() {
+  vcl::Application->CreateForm(FrmPath);
+  FrmPath->ShowModal();
+}
 
 void TFrmSetup::BttnAbbrechenClick() { vcl::Application->Terminate(); }
 

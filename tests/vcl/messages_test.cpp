@@ -48,6 +48,15 @@ TEST(MessageForm, WrapsItsTextAtHalfTheScreenWidth) {
   EXPECT_GT(text->height(), 3 * text->fontMetrics().height());
 }
 
+TEST(MessageForm, KeepsAShortTextOnOneLine) {
+  vcl::TMessageForm window(kError);
+  for (QLabel* label : window.findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    EXPECT_EQ(label->sizeHint().height(), label->fontMetrics().height());
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(kError.text));
+  }
+}
+
 TEST(MessageForm, ShowsAStopIconOnlyWhenAsked) {
   vcl::MessageRequest plain{vcl::MessageKind::kMessageBox, "...", "Fertig",
                             vcl::MessageIcon::kNone};
