@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scoped_tmpfs.h"
+#include "support/scoped_tmpfs.h"
 #include "support/tempdrive.h"
 #include "win/drives.h"
 
@@ -17,7 +17,7 @@ using win::DriveKind;
 
 TEST(ListDrivesTest, ListsTheTableInLetterOrderWithKindAndReadiness) {
   TempDrive drive;
-  wintest::ScopedTmpfs ram(drive.Host("ram"), 64);
+  testsupport::ScopedTmpfs ram(drive.Host("ram"), 64);
   if (!ram.mounted()) GTEST_SKIP() << ram.why();
 
   win::SetDriveTable({{'P', "/proc"},
@@ -49,7 +49,7 @@ TEST(ListDrivesTest, ListsTheTableInLetterOrderWithKindAndReadiness) {
 
 TEST(ListDrivesTest, ADriveInsideAMountedFileSystemTakesItsKind) {
   TempDrive drive;
-  wintest::ScopedTmpfs ram(drive.Host("ram"), 64);
+  testsupport::ScopedTmpfs ram(drive.Host("ram"), 64);
   if (!ram.mounted()) GTEST_SKIP() << ram.why();
   testsupport::MakeHostDir(drive.Host("ram/deep/er"));
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "scoped_tmpfs.h"
+#include "support/scoped_tmpfs.h"
 #include "support/tempdrive.h"
 #include "win/drives.h"
 #include "win/win.h"
@@ -334,7 +334,7 @@ TEST_F(FilesTest, DevFullIsAFullDisk) {
 }
 
 TEST_F(FilesTest, AFullFileSystemTakesWhatFitsThenFailsWith112) {
-  wintest::ScopedTmpfs small(drive_.Host("small"), 64);
+  testsupport::ScopedTmpfs small(drive_.Host("small"), 64);
   if (!small.mounted()) GTEST_SKIP() << small.why();
 
   HANDLE file = win::CreateFile("C:\\small\\big", Access::kReadWrite, Creation::kCreateAlways);
@@ -352,7 +352,7 @@ TEST_F(FilesTest, AFullFileSystemTakesWhatFitsThenFailsWith112) {
 }
 
 TEST_F(FilesTest, AWriteProtectedMediumRefusesWritingWith5) {
-  wintest::ScopedTmpfs medium(drive_.Host("medium"), 64);
+  testsupport::ScopedTmpfs medium(drive_.Host("medium"), 64);
   if (!medium.mounted()) GTEST_SKIP() << medium.why();
   WriteHostFile(drive_.Host("medium/NALTEP"), "package");
   MakeHostDir(drive_.Host("medium/dir"));
