@@ -1,0 +1,113 @@
+# Drives the setup program in an X server as a person would: shell functions
+# for the demo (scripts/demo) and the end-to-end tests (tests/e2e).
+#
+# Needs: Xvfb, xdotool, ImageMagick's import.
+
+XDRIVER_TIMEOUT=${XDRIVER_TIMEOUT:-20}
+
+# Starts a private X server of 1024 x 768 and points DISPLAY at it.
+xdriver_start_x() {
+  local fifo display
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XDRIVER_XVFB_PID=$!
+  read -r display <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$display"
+}
+
+# Stops the X server, and a setup program that is still running.
+xdriver_stop_x() {
+  if [ -n "${XDRIVER_SETUP_PID:-}" ]; then kill "$XDRIVER_SETUP_PID" 2>/dev/null || true; fi
+  if [ -n "${XDRIVER_XVFB_PID:-}" ]; then kill "$XDRIVER_XVFB_PID" 2>/dev/null || true; fi
+  XDRIVER_SETUP_PID=
+  XDRIVER_XVFB_PID=
+}
+
+# Starts a setup program in the background at 120 pixels per inch; its exit
+# status lands in $XDRIVER_STATUS_FILE.
+xdriver_start_setup() {
+  local program=$1
+  XDRIVER_STATUS_FILE=$(mktemp)
+  (
+    QT_FONT_DPI=120 "$program" >/dev/null 2>&1
+    echo $? >"$XDRIVER_STATUS_FILE"
+  ) &
+  XDRIVER_SETUP_PID=$!
+}
+
+# Waits until the setup program has ended and prints its exit status.
+xdriver_wait_exit() {
+  local waited=0
+  while kill -0 "$XDRIVER_SETUP_PID" 2>/dev/null; do
+    if [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
+      echo "timeout"
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  cat "$XDRIVER_STATUS_FILE"
+}
+
+# Prints the id of the visible window whose title is exactly $1, waiting
+# for it to appear.
+xdriver_window() {
+  local title=$1 id waited=0 pattern
+  pattern="^$(printf '%s' "$title" | sed 's/[].[\\^$*+?(){}|]/\\&/g')\$"
+  while :; do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    if [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
+      echo "no window \"$title\"" >&2
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+# Gives the window titled $1 the keyboard focus and types keys into it.
+xdriver_keys() {
+  local id
+  id=$(xdriver_window "$1") || return 1
+  shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.2
+  xdotool key --delay 80 "$@"
+  sleep 0.3
+}
+
+# Clicks at a point of the screen, once or twice.
+xdriver_click() {
+  xdotool mousemove --sync "$1" "$2" click --repeat "${3:-1}" --delay 120 1
+  sleep 0.4
+}
+
+# Clicks at a point given relative to the window titled $1.
+xdriver_click_in() {
+  local id x y
+  id=$(xdriver_window "$1") || return 1
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  x=$((X + $2))
+  y=$((Y + $3))
+  xdriver_click "$x" "$y" "${4:-1}"
+}
+
+# Clicks the one button of a message window: centred, near its bottom.
+xdriver_click_ok() {
+  local id
+  id=$(xdriver_window "$1") || return 1
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdriver_click $((X + WIDTH / 2)) $((Y + HEIGHT - 25))
+}
+
+# Saves the whole screen as a PNG.
+xdriver_shot() {
+  sleep 0.3
+  import -window root "$1"
+}
