@@ -1,0 +1,612 @@
+#include "tools/package.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace naltep {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kChunkSize = 1 << 20;
+
+std::string SystemText(int error) { return std::strerror(error); }
+
+// A failure while the medium is being written; its text names the file.
+class PackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Close(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // 0, or the error of the close.
+  int Close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+Descriptor OpenForReading(const fs::path& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return Descriptor(fd);
+}
+
+// Reads up to `count` bytes, fewer only at the end of the file; -1 on error.
+ssize_t ReadFull(int fd, char* data, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, data + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Like ReadFull, at an offset.
+ssize_t ReadFullAt(int fd, char* data, std::size_t count, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, data + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+std::array<char, 4> LengthField(std::int64_t length) {
+  const auto value = static_cast<std::uint32_t>(length);
+  return {static_cast<char>(value & 0xff), static_cast<char>((value >> 8) & 0xff),
+          static_cast<char>((value >> 16) & 0xff), static_cast<char>((value >> 24) & 0xff)};
+}
+
+std::int32_t DecodeLength(const char* bytes) {
+  const auto b = reinterpret_cast<const unsigned char*>(bytes);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+      static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+// A file written under a temporary name in its final directory and renamed
+// to its final name when complete. Until then the destructor removes it.
+class TempFile {
+ public:
+  TempFile(const fs::path& dir, const std::string& finalName, mode_t mode)
+      : final_(dir / finalName) {
+    std::string pattern = (dir / ("." + finalName + ".tmp-XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+      throw PackError("cannot create a temporary file in " + dir.string() + ": " +
+                      SystemText(errno));
+    }
+    fd_ = Descriptor(fd);
+    path_ = pattern;
+    if (::fchmod(fd, mode) != 0) Fail(errno);
+  }
+  ~TempFile() {
+    fd_.Close();
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  void Write(const char* data, std::size_t count) {
+    while (count > 0) {
+      const ssize_t n = ::write(fd_.get(), data, count);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(errno);
+      data += n;
+      count -= static_cast<std::size_t>(n);
+      written_ += static_cast<std::uint64_t>(n);
+    }
+  }
+
+  // Makes the content durable; nothing may be written afterwards.
+  void Finish() {
+    if (::fsync(fd_.get()) != 0) Fail(errno);
+    if (const int error = fd_.Close(); error != 0) Fail(error);
+  }
+
+  void RenameIntoPlace() {
+    if (::rename(path_.c_str(), final_.c_str()) != 0) Fail(errno);
+    path_.clear();
+  }
+
+  std::uint64_t written() const { return written_; }
+
+ private:
+  [[noreturn]] void Fail(int error) const {
+    throw PackError("cannot write " + final_.string() + ": " + SystemText(error));
+  }
+
+  fs::path final_;
+  std::string path_;
+  Descriptor fd_;
+  std::uint64_t written_ = 0;
+};
+
+// Copies exactly `count` bytes from `in` (the file `source`) to `out`.
+void CopyBytes(int in, const fs::path& source, std::uint64_t count, TempFile& out,
+               std::vector<char>& buffer) {
+  while (count > 0) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+    const ssize_t n = ReadFull(in, buffer.data(), want);
+    if (n < 0) throw PackError("cannot read " + source.string() + ": " + SystemText(errno));
+    if (static_cast<std::size_t>(n) < want) {
+      throw PackError(source.string() + " became shorter while it was being read");
+    }
+    out.Write(buffer.data(), want);
+    count -= want;
+  }
+}
+
+void ExpectEnd(int in, const fs::path& source) {
+  char byte;
+  const ssize_t n = ReadFull(in, &byte, 1);
+  if (n < 0) throw PackError("cannot read " + source.string() + ": " + SystemText(errno));
+  if (n > 0) throw PackError(source.string() + " grew while it was being read");
+}
+
+Descriptor OpenSource(const fs::path& source) {
+  Descriptor in = OpenForReading(source);
+  if (!in.valid()) throw PackError("cannot open " + source.string() + ": " + SystemText(errno));
+  return in;
+}
+
+// The size of a source file, or an error that names it.
+std::optional<std::uint64_t> SourceSize(const fs::path& path, std::vector<std::string>& errors) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    errors.push_back(path.string() + (errno == ENOENT ? ": missing" : ": " + SystemText(errno)));
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    errors.push_back(path.string() + ": not a regular file");
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::string EntryName(const EntrySlot& slot) {
+  return "entry " + std::to_string(slot.number) + " (" + slot.name + ")";
+}
+
+std::string EntryAt(const EntryInfo& entry) {
+  return EntryName(entry.slot) + " at byte " + std::to_string(entry.offset);
+}
+
+std::string Bytes(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// The entries from `first` (0-based) to the last, which the package lacks.
+Finding MissingEntries(int first) {
+  const EntrySlot& from = kEntryTable[static_cast<std::size_t>(first)];
+  const EntrySlot& last = kEntryTable.back();
+  std::string text = first == kEntryCount - 1
+                         ? EntryName(from) + " is missing"
+                         : "entries " + std::to_string(from.number) + " (" + from.name + ") to " +
+                               std::to_string(last.number) + " (" + last.name + ") are missing";
+  return {Problem::kMissingEntries, from.number, text};
+}
+
+// Reads the bytes of a list of ranges of the package, one after another.
+class RangeReader {
+ public:
+  struct Range {
+    std::uint64_t offset;
+    std::uint64_t size;
+  };
+  RangeReader(int fd, std::vector<Range> ranges) : fd_(fd), ranges_(std::move(ranges)) {}
+
+  std::uint64_t Total() const {
+    std::uint64_t total = 0;
+    for (const Range& range : ranges_) total += range.size;
+    return total;
+  }
+
+  // Up to `count` bytes; 0 at the end; -1 when the package cannot be read.
+  ssize_t Read(char* data, std::size_t count) {
+    while (index_ < ranges_.size() && done_ == ranges_[index_].size) {
+      ++index_;
+      done_ = 0;
+    }
+    if (index_ == ranges_.size()) return 0;
+    const Range& range = ranges_[index_];
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, range.size - done_));
+    const ssize_t n = ReadFullAt(fd_, data, want, range.offset + done_);
+    if (n < 0 || static_cast<std::size_t>(n) < want) return -1;
+    done_ += want;
+    return n;
+  }
+
+ private:
+  int fd_;
+  std::vector<Range> ranges_;
+  std::size_t index_ = 0;
+  std::uint64_t done_ = 0;
+};
+
+// Compares the installed file `name` in `target` with the package's bytes.
+std::optional<Difference> CompareFile(const fs::path& target, const std::string& name,
+                                      RangeReader expected) {
+  const fs::path path = target / name;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return Difference{Difference::Kind::kMissing, name, 0, name + ": missing"};
+    return Difference{Difference::Kind::kCannotRead, name, 0, name + ": " + SystemText(errno)};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return Difference{Difference::Kind::kNotAFile, name, 0, name + ": not a regular file"};
+  }
+  Descriptor in = OpenForReading(path);
+  if (!in.valid()) {
+    return Difference{Difference::Kind::kCannotRead, name, 0,
+                      name + ": cannot open: " + SystemText(errno)};
+  }
+
+  const std::uint64_t expectedSize = expected.Total();
+  std::vector<char> want(kChunkSize);
+  std::vector<char> have(kChunkSize);
+  std::uint64_t position = 0;
+  std::optional<std::uint64_t> firstDifference;
+  while (!firstDifference) {
+    const ssize_t wantCount = expected.Read(want.data(), want.size());
+    if (wantCount < 0) {
+      return Difference{Difference::Kind::kCannotRead, name, 0,
+                        name + ": the package could not be read to compare it"};
+    }
+    // At the end of the package's bytes, one more byte tells a longer file.
+    const std::size_t ask = wantCount == 0 ? 1 : static_cast<std::size_t>(wantCount);
+    const ssize_t haveCount = ReadFull(in.get(), have.data(), ask);
+    if (haveCount < 0) {
+      return Difference{Difference::Kind::kCannotRead, name, 0,
+                        name + ": cannot read: " + SystemText(errno)};
+    }
+    if (wantCount == 0) {
+      if (haveCount > 0) firstDifference = position;
+      break;
+    }
+    const auto common = static_cast<std::size_t>(std::min(wantCount, haveCount));
+    const auto mismatch =
+        std::mismatch(want.begin(), want.begin() + static_cast<long>(common), have.begin());
+    if (mismatch.first != want.begin() + static_cast<long>(common)) {
+      firstDifference = position + static_cast<std::uint64_t>(mismatch.first - want.begin());
+    } else if (haveCount < wantCount) {
+      firstDifference = position + static_cast<std::uint64_t>(haveCount);
+    }
+    position += common;
+  }
+  if (!firstDifference) return std::nullopt;
+
+  struct stat now {};
+  const std::uint64_t actualSize = ::fstat(in.get(), &now) == 0
+                                       ? static_cast<std::uint64_t>(now.st_size)
+                                       : static_cast<std::uint64_t>(info.st_size);
+  std::string text = name + ": ";
+  if (actualSize == expectedSize) {
+    text += "differs from the package at byte " + std::to_string(*firstDifference);
+  } else {
+    text += Bytes(actualSize) + " where the package has " + std::to_string(expectedSize) +
+            "; the first difference is at byte " + std::to_string(*firstDifference);
+  }
+  return Difference{Difference::Kind::kContent, name, *firstDifference, text};
+}
+
+}  // namespace
+
+std::array<std::uint64_t, kPartCount> SplitSizes(std::uint64_t programSize) {
+  std::array<std::uint64_t, kPartCount> sizes{};
+  const std::uint64_t base = programSize / kPartCount;
+  const std::uint64_t larger = programSize % kPartCount;
+  for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = base + (i < larger ? 1 : 0);
+  return sizes;
+}
+
+fs::path SetupBesideThisProgram() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return self.parent_path() / kSetupFileName;
+}
+
+PackResult Pack(const PackRequest& request) {
+  PackResult result;
+  std::vector<std::string>& errors = result.errors;
+
+  // Everything is checked before anything is written, so that one run names
+  // every missing file.
+  std::error_code sourceError;
+  if (!fs::is_directory(request.sourceDir, sourceError)) {
+    errors.push_back(request.sourceDir.string() + ": no such directory");
+    return result;
+  }
+  std::array<std::uint64_t, kEntryCount> fileSizes{};
+  for (const EntrySlot& slot : kEntryTable) {
+    if (slot.part != 0) continue;
+    const fs::path path = request.sourceDir / slot.name;
+    const auto size = SourceSize(path, errors);
+    if (!size) continue;
+    if (*size > static_cast<std::uint64_t>(kMaxLength)) {
+      errors.push_back(path.string() + ": " + Bytes(*size) + ", more than an entry can hold (" +
+                       std::to_string(kMaxLength) + " bytes)");
+    }
+    fileSizes[static_cast<std::size_t>(slot.number - 1)] = *size;
+  }
+  const fs::path programPath = request.sourceDir / kProgramFileName;
+  std::array<std::uint64_t, kPartCount> partSizes{};
+  if (const auto programSize = SourceSize(programPath, errors)) {
+    partSizes = SplitSizes(*programSize);
+    if (partSizes[0] + kLengthFieldSize > static_cast<std::uint64_t>(kMaxLength)) {
+      errors.push_back(programPath.string() + ": " + Bytes(*programSize) +
+                       ", too large for seven parts of at most " +
+                       std::to_string(kMaxLength - kLengthFieldSize) + " bytes each");
+    }
+  }
+  if (request.setup) SourceSize(*request.setup, errors);
+  if (!errors.empty()) return result;
+
+  std::error_code error;
+  fs::create_directories(request.mediumDir, error);
+  if (error || !fs::is_directory(request.mediumDir)) {
+    errors.push_back("cannot create the directory " + request.mediumDir.string() + ": " +
+                     (error ? error.message() : "a file of that name is in the way"));
+    return result;
+  }
+
+  try {
+    std::vector<char> buffer(kChunkSize);
+    TempFile package(request.mediumDir, kPackageFileName, 0644);
+    Descriptor program;
+    for (const EntrySlot& slot : kEntryTable) {
+      if (slot.part == 0) {
+        const fs::path path = request.sourceDir / slot.name;
+        const std::uint64_t size = fileSizes[static_cast<std::size_t>(slot.number - 1)];
+        Descriptor in = OpenSource(path);
+        package.Write(LengthField(static_cast<std::int64_t>(size)).data(), 4);
+        CopyBytes(in.get(), path, size, package, buffer);
+        ExpectEnd(in.get(), path);
+        continue;
+      }
+      if (slot.part == 1) program = OpenSource(programPath);
+      const std::uint64_t size = partSizes[static_cast<std::size_t>(slot.part - 1)];
+      package.Write(LengthField(static_cast<std::int64_t>(size) + kLengthFieldSize).data(), 4);
+      package.Write(LengthField(static_cast<std::int64_t>(size)).data(), 4);
+      CopyBytes(program.get(), programPath, size, package, buffer);
+      if (slot.part == kPartCount) {
+        ExpectEnd(program.get(), programPath);
+        program.Close();
+      }
+    }
+    package.Finish();
+
+    std::optional<TempFile> setup;
+    if (request.setup) {
+      Descriptor in = OpenSource(*request.setup);
+      struct stat info {};
+      if (::fstat(in.get(), &info) != 0) {
+        throw PackError("cannot read " + request.setup->string() + ": " + SystemText(errno));
+      }
+      setup.emplace(request.mediumDir, kSetupFileName, 0755);
+      CopyBytes(in.get(), *request.setup, static_cast<std::uint64_t>(info.st_size), *setup, buffer);
+      ExpectEnd(in.get(), *request.setup);
+      setup->Finish();
+    }
+
+    if (setup) setup->RenameIntoPlace();
+    package.RenameIntoPlace();
+    result.packageSize = package.written();
+
+    // The renames themselves last only once the directory is on disk.
+    Descriptor dir(::open(request.mediumDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid() || ::fsync(dir.get()) != 0) {
+      throw PackError("cannot flush the directory " + request.mediumDir.string() + ": " +
+                      SystemText(errno));
+    }
+  } catch (const PackError& failure) {
+    errors.push_back(failure.what());
+  }
+  return result;
+}
+
+bool PackageReport::InstallsCleanly() const {
+  return std::all_of(findings.begin(), findings.end(),
+                     [](const Finding& finding) { return finding.IsWarning(); });
+}
+
+std::optional<std::uint64_t> PackageReport::ProgramFileSize() const {
+  std::uint64_t size = 0;
+  int parts = 0;
+  for (const EntryInfo& entry : entries) {
+    if (entry.slot.part == 0) continue;
+    if (!entry.HasValidPayload()) return std::nullopt;
+    size += static_cast<std::uint64_t>(*entry.payloadLength);
+    ++parts;
+  }
+  if (parts != kPartCount) return std::nullopt;
+  return size;
+}
+
+PackageReport ReadPackage(const fs::path& path) {
+  PackageReport report;
+  Descriptor in = OpenForReading(path);
+  struct stat info {};
+  if (!in.valid() || ::fstat(in.get(), &info) != 0) {
+    report.findings.push_back({Problem::kCannotRead, 0, "cannot open: " + SystemText(errno)});
+    return report;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    report.findings.push_back({Problem::kCannotRead, 0, "not a regular file"});
+    return report;
+  }
+  report.fileSize = static_cast<std::uint64_t>(info.st_size);
+
+  // Reads a length field that lies wholly inside the file.
+  auto readLength = [&](std::uint64_t offset) -> std::optional<std::int32_t> {
+    char bytes[4];
+    if (ReadFullAt(in.get(), bytes, sizeof bytes, offset) != sizeof bytes) return std::nullopt;
+    return DecodeLength(bytes);
+  };
+  auto cannotRead = [&] {
+    report.findings.push_back({Problem::kCannotRead, 0, "cannot read: " + SystemText(errno)});
+  };
+
+  std::uint64_t position = 0;
+  for (int index = 0; index < kEntryCount; ++index) {
+    const std::uint64_t left = report.fileSize - position;
+    if (left == 0) {
+      report.findings.push_back(MissingEntries(index));
+      return report;
+    }
+    EntryInfo& entry = report.entries.emplace_back();
+    entry.slot = kEntryTable[static_cast<std::size_t>(index)];
+    entry.offset = position;
+    const bool last = index == kEntryCount - 1;
+
+    if (left < kLengthFieldSize) {
+      report.findings.push_back({Problem::kLengthCutShort, entry.slot.number,
+                                 EntryAt(entry) + ": the package ends inside its length field (" +
+                                     std::to_string(left) + " of 4 bytes)"});
+      if (!last) report.findings.push_back(MissingEntries(index + 1));
+      return report;
+    }
+    const auto length = readLength(position);
+    if (!length) {
+      cannotRead();
+      return report;
+    }
+    entry.lengthRead = true;
+    entry.length = *length;
+    if (entry.length < 0) {
+      report.findings.push_back({Problem::kNegativeLength, entry.slot.number,
+                                 EntryAt(entry) + ": negative length " +
+                                     std::to_string(entry.length) +
+                                     (last ? "" : "; the entries after it cannot be found")});
+      return report;
+    }
+
+    const std::uint64_t available = left - kLengthFieldSize;
+    entry.dataPresent = std::min<std::uint64_t>(available, static_cast<std::uint64_t>(*length));
+    if (entry.slot.part != 0 && entry.dataPresent >= kLengthFieldSize) {
+      entry.payloadLength = readLength(entry.DataOffset());
+      if (!entry.payloadLength) {
+        cannotRead();
+        return report;
+      }
+    }
+    if (!entry.IsComplete()) {
+      report.findings.push_back({Problem::kDataCutShort, entry.slot.number,
+                                 EntryAt(entry) + ": the package ends inside its data (" +
+                                     std::to_string(entry.dataPresent) + " of " +
+                                     Bytes(static_cast<std::uint64_t>(entry.length)) + ")"});
+      if (!last) report.findings.push_back(MissingEntries(index + 1));
+      return report;
+    }
+
+    if (entry.slot.part != 0) {
+      if (!entry.payloadLength) {
+        report.findings.push_back({Problem::kPartTooShort, entry.slot.number,
+                                   EntryAt(entry) + ": " +
+                                       Bytes(static_cast<std::uint64_t>(entry.length)) +
+                                       ", too short for the part's 4-byte payload length"});
+      } else if (*entry.payloadLength < 0) {
+        report.findings.push_back(
+            {Problem::kNegativePayload, entry.slot.number,
+             EntryAt(entry) + ": negative payload length " + std::to_string(*entry.payloadLength)});
+      } else if (!entry.HasValidPayload()) {
+        report.findings.push_back({Problem::kPayloadTooLong, entry.slot.number,
+                                   EntryAt(entry) + ": payload length " +
+                                       std::to_string(*entry.payloadLength) + ", but only " +
+                                       Bytes(static_cast<std::uint64_t>(entry.length) - 4) +
+                                       " follow it in the entry"});
+      }
+    }
+    position += kLengthFieldSize + static_cast<std::uint64_t>(entry.length);
+  }
+
+  if (position < report.fileSize) {
+    report.findings.push_back({Problem::kBytesAfterLastEntry, 0,
+                               Bytes(report.fileSize - position) + " after entry 17 (at byte " +
+                                   std::to_string(position) +
+                                   "); the setup program never reads them"});
+  }
+  return report;
+}
+
+VerifyResult Verify(const fs::path& package, const fs::path& target) {
+  VerifyResult result;
+  result.package = ReadPackage(package);
+  std::vector<Difference>& differences = result.differences;
+
+  std::error_code error;
+  if (!fs::is_directory(target, error)) {
+    differences.push_back({Difference::Kind::kNotADirectory, "", 0,
+                           fs::exists(target, error) ? "not a directory" : "no such directory"});
+    return result;
+  }
+  // A package that cannot be read has no entries to compare; its findings
+  // say why.
+  Descriptor in = OpenForReading(package);
+
+  // In the order of the installation run: the program file is joined
+  // after the seventh part.
+  using Range = RangeReader::Range;
+  std::vector<Range> payloads;
+  for (const EntryInfo& entry : result.package.entries) {
+    std::optional<Difference> difference;
+    if (entry.slot.part == 0 && entry.IsComplete()) {
+      difference = CompareFile(
+          target, entry.slot.name,
+          RangeReader(in.get(), {{entry.DataOffset(), static_cast<std::uint64_t>(entry.length)}}));
+    } else if (entry.slot.part != 0 && entry.HasValidPayload()) {
+      payloads.push_back({entry.PayloadOffset(), static_cast<std::uint64_t>(*entry.payloadLength)});
+      if (entry.slot.part == kPartCount && result.package.ProgramFileSize()) {
+        difference = CompareFile(target, kProgramFileName, RangeReader(in.get(), payloads));
+      }
+    }
+    if (difference) differences.push_back(std::move(*difference));
+  }
+  for (const EntrySlot& slot : kEntryTable) {
+    if (slot.part == 0) continue;
+    if (fs::exists(fs::symlink_status(target / slot.name, error))) {
+      differences.push_back({Difference::Kind::kLeftoverPart, slot.name, 0,
+                             std::string(slot.name) + ": part file left behind"});
+    }
+  }
+  return result;
+}
+
+}  // namespace naltep

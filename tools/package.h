@@ -1,0 +1,194 @@
+// The package as the publisher's tool sees it.
+//
+// A package ("NALTEP") is 17 entries back to back, each a signed 32-bit
+// little-endian length followed by that many bytes of data, with nothing
+// before, between or after them. The setup program knows the entries by their
+// place: entry N becomes the file kEntryTable[N - 1].name in the target
+// directory. Entries 5 to 11 are the seven parts of the program file
+// "NALTrain.exe": a part's data is again a length, the payload, and bytes
+// that the setup program ignores. Between the seventh part and "message.1"
+// the setup program joins the seven payloads into the program file and
+// deletes the part files ("dat1" to "dat7").
+//
+// This library builds a package from the application's files, reads a
+// package back and says what the setup program would stumble over, and
+// checks an installed directory against a package. It prints nothing;
+// main.cpp does the talking.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace naltep {
+
+inline constexpr int kEntryCount = 17;
+inline constexpr int kPartCount = 7;
+// The largest length a length field can hold.
+inline constexpr std::int64_t kMaxLength = 0x7fffffff;
+// A part entry's own length field in front of its payload.
+inline constexpr std::int64_t kLengthFieldSize = 4;
+
+inline constexpr const char* kPackageFileName = "NALTEP";
+inline constexpr const char* kProgramFileName = "NALTrain.exe";
+inline constexpr const char* kSetupFileName = "setup";
+
+// The step of the installation run that joins the program file; it has no
+// entry of its own.
+inline constexpr int kAssemblyStep = 12;
+
+struct EntrySlot {
+  int number;        // 1 to 17: its place in the package
+  int step;          // 1 to 18: its step in the installation run
+  const char* name;  // the file it becomes in the target directory
+  int part;          // 1 to 7 for the parts of the program file, else 0
+};
+
+inline constexpr std::array<EntrySlot, kEntryCount> kEntryTable = {{
+    {1, 1, "NALdemo.hlp", 0},
+    {2, 2, "Nal.cfg", 0},
+    {3, 3, "bu_mess.1", 0},
+    {4, 4, "bu_mess.2", 0},
+    {5, 5, "dat1", 1},
+    {6, 6, "dat2", 2},
+    {7, 7, "dat3", 3},
+    {8, 8, "dat4", 4},
+    {9, 9, "dat5", 5},
+    {10, 10, "dat6", 6},
+    {11, 11, "dat7", 7},
+    {12, 13, "message.1", 0},
+    {13, 14, "message.2", 0},
+    {14, 15, "phone.1", 0},
+    {15, 16, "phone.2", 0},
+    {16, 17, "station.1", 0},
+    {17, 18, "station.2", 0},
+}};
+
+// The sizes of the seven parts of a program file of `programSize` bytes:
+// as even as possible, the larger parts first.
+std::array<std::uint64_t, kPartCount> SplitSizes(std::uint64_t programSize);
+
+// ---- pack ----------------------------------------------------------------
+
+struct PackRequest {
+  std::filesystem::path sourceDir;
+  std::filesystem::path mediumDir;
+  // The setup program to copy into the medium as "setup"; none when empty.
+  std::optional<std::filesystem::path> setup;
+};
+
+struct PackResult {
+  std::vector<std::string> errors;  // each names the file it is about
+  std::uint64_t packageSize = 0;
+  bool ok() const { return errors.empty(); }
+};
+
+// Writes mediumDir/NALTEP from the ten named files and the program file in
+// sourceDir, and copies the setup program beside it. Every source file is
+// checked before anything is written. The package and the setup program are
+// first written under temporary names and renamed only when complete; after
+// a failure neither the temporary files nor a partial package remain, and
+// whatever the medium held before is untouched.
+PackResult Pack(const PackRequest& request);
+
+// The setup program that sits beside the running program.
+std::filesystem::path SetupBesideThisProgram();
+
+// ---- reading a package ---------------------------------------------------
+
+enum class Problem {
+  kCannotRead,          // the package file cannot be opened or read
+  kLengthCutShort,      // the package ends inside an entry's length field
+  kDataCutShort,        // the package ends inside an entry's data
+  kNegativeLength,      // an entry's length is negative
+  kPartTooShort,        // a part entry cannot hold its payload's length field
+  kNegativePayload,     // a part's payload length is negative
+  kPayloadTooLong,      // a part's payload length reaches past its entry
+  kMissingEntries,      // the package ends before entry 17
+  kBytesAfterLastEntry  // bytes after entry 17: never read, only a warning
+};
+
+struct Finding {
+  Problem problem;
+  int entry;         // the entry it is about (1 to 17), 0 for none
+  std::string text;  // a sentence for the publisher, without the file name
+  bool IsWarning() const { return problem == Problem::kBytesAfterLastEntry; }
+};
+
+// One entry as found in the package; possibly cut short.
+struct EntryInfo {
+  EntrySlot slot;
+  std::uint64_t offset = 0;  // where its length field starts
+  bool lengthRead = false;   // the whole length field is there
+  std::int32_t length = 0;
+  std::uint64_t dataPresent = 0;  // how many of its data bytes are there
+  // Parts only: the payload's length, when the entry holds its field.
+  std::optional<std::int32_t> payloadLength;
+
+  std::uint64_t DataOffset() const { return offset + kLengthFieldSize; }
+  bool IsComplete() const {
+    return lengthRead && length >= 0 && dataPresent == static_cast<std::uint64_t>(length);
+  }
+  // For a complete part whose payload lies inside it.
+  bool HasValidPayload() const {
+    return slot.part != 0 && IsComplete() && payloadLength && *payloadLength >= 0 &&
+           *payloadLength <= length - kLengthFieldSize;
+  }
+  std::uint64_t PayloadOffset() const { return DataOffset() + kLengthFieldSize; }
+  // Bytes after the payload, which the setup program ignores.
+  std::uint64_t TrailingBytes() const {
+    return HasValidPayload()
+               ? static_cast<std::uint64_t>(length - kLengthFieldSize - *payloadLength)
+               : 0;
+  }
+};
+
+struct PackageReport {
+  std::uint64_t fileSize = 0;
+  std::vector<EntryInfo> entries;  // in package order, up to the first that is cut short
+  std::vector<Finding> findings;
+
+  // Whether the setup program would install every file without an error.
+  bool InstallsCleanly() const;
+  // The size of the joined program file, when all seven parts are sound.
+  std::optional<std::uint64_t> ProgramFileSize() const;
+};
+
+PackageReport ReadPackage(const std::filesystem::path& package);
+
+// ---- verifying an installation -------------------------------------------
+
+struct Difference {
+  enum class Kind {
+    kNotADirectory,  // the target directory itself is missing or no directory
+    kMissing,        // an installed file is missing
+    kNotAFile,       // something that is not a regular file stands in its place
+    kContent,        // its bytes differ from the package's
+    kLeftoverPart,   // a part file that the installation should have deleted
+    kCannotRead      // it could not be read
+  };
+  Kind kind;
+  std::string file;  // the name inside the target directory
+  // kContent: the first byte (from 0) where the file and the package part
+  // ways, which is the shorter one's size when one is the other's beginning.
+  std::uint64_t offset = 0;
+  std::string text;  // a sentence for the publisher, starting with `file`
+};
+
+struct VerifyResult {
+  PackageReport package;
+  std::vector<Difference> differences;
+  bool ok() const { return package.InstallsCleanly() && differences.empty(); }
+};
+
+// Compares an installed directory with what the package installs: the ten
+// named files byte for byte, "NALTrain.exe" with the seven payloads joined,
+// and no part file left. Other files in the directory are not looked at.
+// Files whose entries are damaged in the package are not compared; the
+// package's findings say why.
+VerifyResult Verify(const std::filesystem::path& package, const std::filesystem::path& target);
+
+}  // namespace naltep
