@@ -1,0 +1,163 @@
+#include "naltep_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/tempdrive.h"
+
+namespace fs = std::filesystem;
+
+namespace naltep_test {
+
+namespace {
+
+// The ten named files in package order, with the sizes a test medium gets.
+const std::vector<std::pair<std::string, std::size_t>> kNamedFiles = {
+    {"NALdemo.hlp", 700}, {"Nal.cfg", 37}, {"bu_mess.1", 1}, {"bu_mess.2", 0},  {"message.1", 129},
+    {"message.2", 64},    {"phone.1", 3},  {"phone.2", 250}, {"station.1", 18}, {"station.2", 91}};
+
+std::int32_t ReadLe32(const Bytes& bytes, std::size_t offset) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[offset]) |
+                                   static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
+                                   static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
+                                   static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+Bytes Pattern(std::size_t count, std::uint32_t seed) {
+  Bytes bytes(count);
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (auto& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+Bytes Concat(const std::vector<Bytes>& pieces) {
+  Bytes all;
+  for (const Bytes& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
+  return all;
+}
+
+Bytes Le32(std::int32_t value) {
+  const auto v = static_cast<std::uint32_t>(value);
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+Bytes RawEntry(std::int32_t length, const Bytes& data) { return Concat({Le32(length), data}); }
+
+Bytes Entry(const Bytes& data) { return RawEntry(static_cast<std::int32_t>(data.size()), data); }
+
+Bytes PartData(const Bytes& payload, const Bytes& trailing) {
+  return Concat({Le32(static_cast<std::int32_t>(payload.size())), payload, trailing});
+}
+
+Application MakeApplication(std::size_t programSize, std::uint32_t seed) {
+  Application files;
+  std::uint32_t fileSeed = seed * 100;
+  for (const auto& [name, size] : kNamedFiles) files[name] = Pattern(size, ++fileSeed);
+  files["NALTrain.exe"] = Pattern(programSize, ++fileSeed);
+  return files;
+}
+
+void WriteApplication(const Application& files, const std::string& dir) {
+  testsupport::MakeHostDir(dir);
+  for (const auto& [name, bytes] : files) testsupport::WriteHostFile(dir + "/" + name, bytes);
+}
+
+std::vector<Bytes> DecodePackage(const Bytes& package) {
+  std::vector<Bytes> entries;
+  std::size_t position = 0;
+  while (position < package.size()) {
+    if (package.size() - position < 4) {
+      ADD_FAILURE() << "length field cut short at byte " << position;
+      return entries;
+    }
+    const std::int32_t length = ReadLe32(package, position);
+    position += 4;
+    if (length < 0 || static_cast<std::size_t>(length) > package.size() - position) {
+      ADD_FAILURE() << "entry " << entries.size() + 1 << " has a bad length " << length;
+      return entries;
+    }
+    entries.emplace_back(package.begin() + static_cast<long>(position),
+                         package.begin() + static_cast<long>(position) + length);
+    position += static_cast<std::size_t>(length);
+  }
+  EXPECT_EQ(entries.size(), 17u);
+  return entries;
+}
+
+Bytes Payload(const Bytes& partData) {
+  if (partData.size() < 4) {
+    ADD_FAILURE() << "part of " << partData.size() << " bytes";
+    return {};
+  }
+  const std::int32_t length = ReadLe32(partData, 0);
+  if (length < 0 || static_cast<std::size_t>(length) > partData.size() - 4) {
+    ADD_FAILURE() << "part with payload length " << length;
+    return {};
+  }
+  return Bytes(partData.begin() + 4, partData.begin() + 4 + length);
+}
+
+void InstallByHand(const Bytes& package, const std::string& dir) {
+  const std::vector<Bytes> entries = DecodePackage(package);
+  ASSERT_EQ(entries.size(), 17u);
+  testsupport::MakeHostDir(dir);
+  const std::vector<std::string> names = {"NALdemo.hlp", "Nal.cfg",   "bu_mess.1", "bu_mess.2",
+                                          "message.1",   "message.2", "phone.1",   "phone.2",
+                                          "station.1",   "station.2"};
+  for (std::size_t i = 0; i < 4; ++i) testsupport::WriteHostFile(dir + "/" + names[i], entries[i]);
+  for (std::size_t i = 4; i < 10; ++i) {
+    testsupport::WriteHostFile(dir + "/" + names[i], entries[i + 7]);
+  }
+  Bytes program;
+  for (std::size_t part = 4; part < 11; ++part) {
+    const Bytes payload = Payload(entries[part]);
+    program.insert(program.end(), payload.begin(), payload.end());
+  }
+  testsupport::WriteHostFile(dir + "/NALTrain.exe", program);
+}
+
+std::string NaltepBinary() {
+  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "naltep").string();
+}
+
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const std::string& scratch) {
+  const std::string outPath = scratch + "/naltep.stdout";
+  const std::string errPath = scratch + "/naltep.stderr";
+  std::string command = ShellQuote(binary);
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  command += " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath) + " </dev/null";
+
+  RunResult result;
+  const int status = std::system(command.c_str());
+  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.out = ReadText(outPath);
+  result.err = ReadText(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return result;
+}
+
+}  // namespace naltep_test
