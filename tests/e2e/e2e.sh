@@ -1,0 +1,172 @@
+#!/bin/bash
+# End-to-end tests: the built setup program in a private X server at
+# 1024 x 768 and 120 pixels per inch, driven with the keyboard and the mouse
+# as a person would, its installed files checked against the package.
+#
+# Usage: e2e.sh CASE BUILD_DIR
+set -euo pipefail
+
+case_name=$1
+build=$(cd "$2" && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
+. "$top/scripts/lib/xdriver.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/naltep-e2e-XXXXXX")
+shots=$build/e2e-screenshots/$case_name
+rm -rf "$shots"
+mkdir -p "$shots" "$work/c" "$work/content"
+cleanup() {
+  xdriver_stop_x
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  exit 1
+}
+
+# A medium made by the publisher's tool from the demo content.
+medium=$work/c/medium
+cp "$top"/demo/content/* "$work/content/"
+cp "$build/naltrain-demo" "$work/content/NALTrain.exe"
+"$build/naltep" pack --setup "$build/setup" "$work/content" "$medium" >/dev/null
+package=$work/package-copy
+cp "$medium/NALTEP" "$package"
+
+export NALTEP_DRIVES="C=$work/c;Z=/"
+target=$work/c/NAL_TEP
+
+expect_exit_status() {
+  local status
+  status=$(xdriver_wait_exit) || fail "the program did not end"
+  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+}
+
+expect_installed() {
+  "$build/naltep" verify "$package" "$1" || fail "installed files differ in $1"
+}
+
+install_by_keyboard() {
+  xdriver_keys "Setup ..." Return
+  xdriver_keys "Zielverzeichnis..." Return
+  xdriver_window "..." >/dev/null
+  xdriver_shot "$shots/success.png"
+  xdriver_keys "..." Return
+}
+
+xdriver_start_x
+
+case $case_name in
+  keyboard)
+    xdriver_start_setup "$medium/setup"
+    xdriver_window "Setup ..." >/dev/null
+    xdriver_shot "$shots/setup-window.png"
+    install_by_keyboard
+    expect_exit_status 0
+    expect_installed "$target"
+    ;;
+
+  mouse)
+    # Where the buttons stand on a 1024 x 768 screen: "Starten" at 789,676
+    # (85 x 28); the dialog centred at 298,307 with "Akzeptieren" at 232,123
+    # (95 x 28) inside it.
+    xdriver_start_setup "$medium/setup"
+    xdriver_window "Setup ..." >/dev/null
+    xdriver_click $((789 + 42)) $((676 + 14))
+    xdriver_window "Zielverzeichnis..." >/dev/null
+    xdriver_shot "$shots/target-dialog.png"
+    xdriver_click $((298 + 232 + 47)) $((307 + 123 + 14))
+    xdriver_window "..." >/dev/null
+    xdriver_click_ok "..."
+    expect_exit_status 0
+    expect_installed "$target"
+    ;;
+
+  chooser-mouse)
+    # "Ändern", then double clicks on "Programme" and "Training" in the
+    # directory list (lines 19 px high, the root's line first).
+    mkdir -p "$work/c/Programme/Training"
+    xdriver_start_setup "$medium/setup"
+    xdriver_window "Setup ..." >/dev/null
+    xdriver_click $((789 + 42)) $((676 + 14))
+    xdriver_window "Zielverzeichnis..." >/dev/null
+    xdriver_click $((298 + 232 + 47)) $((307 + 86 + 14))
+    xdriver_window "Verzeichniswahl" >/dev/null
+    list_x=$((213 + 5 + 60))
+    list_top=$((6 + 17 + 2))
+    xdriver_click_in "Verzeichniswahl" "$list_x" $((list_top + 19 * 2 + 9)) 2 # "Programme"
+    xdriver_click_in "Verzeichniswahl" "$list_x" $((list_top + 19 * 2 + 9)) 2 # "Training"
+    xdriver_shot "$shots/chooser.png"
+    xdriver_click_in "Verzeichniswahl" $((232 + 47)) $((169 + 14)) # "Akzeptieren"
+    xdriver_click $((298 + 232 + 47)) $((307 + 123 + 14))
+    xdriver_window "..." >/dev/null
+    xdriver_click_ok "..."
+    expect_exit_status 0
+    expect_installed "$work/c/Programme/Training"
+    [ ! -e "$target" ] || fail "the default target was used"
+    ;;
+
+  chooser-keyboard)
+    # Tab to "Ändern"; in the chooser Tab twice to the directory list,
+    # Down and Enter open "Anwendungen" (the first line below the root);
+    # Shift+Tab back to the chooser's "Akzeptieren"; in the dialog the focus
+    # is on "Akzeptieren" again.
+    mkdir -p "$work/c/Anwendungen"
+    xdriver_start_setup "$medium/setup"
+    xdriver_keys "Setup ..." Return
+    xdriver_keys "Zielverzeichnis..." Tab Return
+    xdriver_keys "Verzeichniswahl" Tab Tab Down Return
+    xdriver_shot "$shots/chooser.png"
+    xdriver_keys "Verzeichniswahl" shift+Tab Return
+    xdriver_shot "$shots/dialog-after-chooser.png"
+    xdriver_keys "Zielverzeichnis..." Return
+    xdriver_window "..." >/dev/null
+    xdriver_keys "..." Return
+    expect_exit_status 0
+    expect_installed "$work/c/Anwendungen"
+    ;;
+
+  missing-package)
+    rm "$medium/NALTEP"
+    xdriver_start_setup "$medium/setup"
+    xdriver_keys "Setup ..." Return
+    xdriver_keys "Zielverzeichnis..." Return
+    xdriver_window "Fehler" >/dev/null
+    xdriver_shot "$shots/error.png"
+    xdriver_keys "Fehler" Return
+    expect_exit_status 0
+    [ -d "$target" ] || fail "the target directory was not created"
+    [ -z "$(ls -A "$target")" ] || fail "files were written without a package"
+    ;;
+
+  truncated-package)
+    truncate -s -100 "$medium/NALTEP"
+    xdriver_start_setup "$medium/setup"
+    xdriver_keys "Setup ..." Return
+    xdriver_keys "Zielverzeichnis..." Return
+    xdriver_window "Fehler" >/dev/null
+    xdriver_shot "$shots/error.png"
+    xdriver_keys "Fehler" Escape
+    expect_exit_status 0
+    if "$build/naltep" verify "$package" "$target" >/dev/null 2>&1; then
+      fail "a truncated package installed completely"
+    fi
+    cmp -s "$target/NALTrain.exe" "$work/content/NALTrain.exe" || fail "the program file is wrong"
+    ;;
+
+  renamed-setup)
+    mv "$medium/setup" "$medium/Installieren.bin"
+    xdriver_start_setup "$medium/Installieren.bin"
+    xdriver_window "Setup ..." >/dev/null
+    install_by_keyboard
+    expect_exit_status 0
+    expect_installed "$target"
+    ;;
+
+  *)
+    fail "no such case"
+    ;;
+esac
+
+echo "ok ($case_name)"
