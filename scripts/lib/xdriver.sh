@@ -84,7 +84,7 @@ xdriver_keys() {
 
 # Clicks at a point of the screen, once or twice.
 xdriver_click() {
-  xdotool mousemove --sync "$1" "$2" click --repeat "${3:-1}" --delay 120 1
+  xdotool mousemove "$1" "$2" sleep 0.1 click --repeat "${3:-1}" --delay 120 1
   sleep 0.4
 }
 
