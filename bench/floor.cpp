@@ -1,0 +1,210 @@
+// The floor: the least a program can do to install a package as the setup
+// program must. It makes the same reads, writes and deletions in the same
+// order, each entry read whole into one buffer of its own, straight on
+// POSIX calls, and nothing else: no drive table, no pending result code, no
+// window. It assumes a well-formed package and stops at the first failure.
+//
+//   bench_floor BACKING PACKAGE TARGET_DIR
+//
+// BACKING is where the entry buffers come from:
+//   heap      malloc and free per entry
+//   mmap      a fresh anonymous mapping per entry
+//   thp       a fresh mapping per entry, on transparent huge pages
+//   reuse     one mapping kept for the next entry when it is large enough
+//   reuse-thp the same on transparent huge pages
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "shape.h"
+
+namespace {
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "bench_floor: %s: %s\n", what.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+enum class Backing { kHeap, kMmap, kThp, kReuse, kReuseThp };
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// A mapping whose start is aligned to a huge page, so that the kernel can
+// back all of it with huge pages.
+void* MapAligned(std::size_t size) {
+  const std::size_t length = size + kHugePage;
+  void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const std::uintptr_t end = start + length;
+  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void* Map(std::size_t size, bool huge) {
+  if (!huge) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+  }
+  void* p = MapAligned(size);
+  if (p != nullptr) madvise(p, size, MADV_HUGEPAGE);
+  return p;
+}
+
+class Allocator {
+ public:
+  explicit Allocator(Backing backing) : backing_(backing) {}
+
+  void* Allocate(std::size_t size) {
+    void* p = nullptr;
+    switch (backing_) {
+      case Backing::kHeap:
+        p = std::malloc(size);
+        break;
+      case Backing::kMmap:
+        p = Map(size, false);
+        break;
+      case Backing::kThp:
+        p = Map(size, true);
+        break;
+      case Backing::kReuse:
+      case Backing::kReuseThp:
+        if (size > keptSize_) {
+          if (kept_ != nullptr) munmap(kept_, keptSize_);
+          kept_ = Map(size, backing_ == Backing::kReuseThp);
+          keptSize_ = kept_ != nullptr ? size : 0;
+        }
+        p = kept_;
+        break;
+    }
+    if (p == nullptr) Die("out of memory");
+    return p;
+  }
+
+  void Free(void* p, std::size_t size) {
+    switch (backing_) {
+      case Backing::kHeap:
+        std::free(p);
+        break;
+      case Backing::kMmap:
+      case Backing::kThp:
+        munmap(p, size);
+        break;
+      case Backing::kReuse:
+      case Backing::kReuseThp:
+        break;  // kept for the next entry
+    }
+  }
+
+ private:
+  Backing backing_;
+  void* kept_ = nullptr;
+  std::size_t keptSize_ = 0;
+};
+
+void ReadAll(int fd, void* buffer, std::size_t size, const std::string& what) {
+  auto* bytes = static_cast<char*>(buffer);
+  while (size > 0) {
+    const ssize_t n = read(fd, bytes, size);
+    if (n <= 0) Die("read " + what);
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void WriteAll(int fd, const void* buffer, std::size_t size, const std::string& what) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n <= 0) Die("write " + what);
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+std::size_t ReadLength(int fd, const std::string& what) {
+  std::uint8_t bytes[4];
+  ReadAll(fd, bytes, sizeof bytes, what);
+  return std::size_t{bytes[0]} | std::size_t{bytes[1]} << 8 | std::size_t{bytes[2]} << 16 |
+         std::size_t{bytes[3]} << 24;
+}
+
+int Create(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Die("create " + path);
+  return fd;
+}
+
+void ExtractEntry(int package, const std::string& path, Allocator& allocator) {
+  const std::size_t length = ReadLength(package, "package");
+  void* buffer = length > 0 ? allocator.Allocate(length) : nullptr;
+  if (length > 0) ReadAll(package, buffer, length, "package");
+  const int out = Create(path);
+  if (length > 0) WriteAll(out, buffer, length, path);
+  close(out);
+  if (length > 0) allocator.Free(buffer, length);
+}
+
+void JoinProgramFile(const std::string& target, Allocator& allocator) {
+  const std::string programPath = target + bench::kProgramFileName;
+  const int program = Create(programPath);
+  for (int part = 1; part <= bench::kPartCount; ++part) {
+    const std::string partPath = target + "dat" + std::to_string(part);
+    const int in = open(partPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) Die("open " + partPath);
+    const std::size_t length = ReadLength(in, partPath);
+    void* buffer = length > 0 ? allocator.Allocate(length) : nullptr;
+    if (length > 0) ReadAll(in, buffer, length, partPath);
+    close(in);
+    if (unlink(partPath.c_str()) != 0) Die("delete " + partPath);
+    if (length > 0) WriteAll(program, buffer, length, programPath);
+    if (length > 0) allocator.Free(buffer, length);
+  }
+  close(program);
+}
+
+bool ParseBacking(const std::string& name, Backing* backing) {
+  if (name == "heap")
+    *backing = Backing::kHeap;
+  else if (name == "mmap")
+    *backing = Backing::kMmap;
+  else if (name == "thp")
+    *backing = Backing::kThp;
+  else if (name == "reuse")
+    *backing = Backing::kReuse;
+  else if (name == "reuse-thp")
+    *backing = Backing::kReuseThp;
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Backing backing{};
+  if (argc != 4 || !ParseBacking(argv[1], &backing)) {
+    std::fprintf(stderr, "usage: bench_floor heap|mmap|thp|reuse|reuse-thp PACKAGE TARGET_DIR\n");
+    return 2;
+  }
+  const std::string target = std::string(argv[3]) + "/";
+  Allocator allocator(backing);
+
+  const int package = open(argv[2], O_RDONLY | O_CLOEXEC);
+  if (package < 0) Die(std::string("open ") + argv[2]);
+  for (int entry = 0; entry < bench::kEntryCount; ++entry) {
+    ExtractEntry(package, target + bench::kEntryNames[entry], allocator);
+    if (entry == bench::kFirstPart + bench::kPartCount - 1) JoinProgramFile(target, allocator);
+  }
+  close(package);
+  return 0;
+}

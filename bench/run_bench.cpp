@@ -1,0 +1,655 @@
+// naltep_bench: runs the benchmarks side by side and prints their table.
+//
+//   naltep_bench --build DIR [--work DIR] [--sizes 64,128,256,512,1024]
+//                [--rounds N] [--startup-rounds N] [--keep]
+//
+// --build is the build tree that holds setup and bench/; --work a folder on
+// the file system to measure (default: DIR/bench-data), emptied when done
+// unless --keep is given.
+//
+// Install throughput, for each package size: the same package installed by
+// the engine (bench_engine), by the floor with each of its buffer backings
+// (bench_floor), and the same 11 files unpacked by `tar -xf` from an
+// archive, all into the same folder. Every program runs once to warm up,
+// with its files checked byte for byte, then once per round, in an order
+// that rotates from round to round; the table gives medians. Before every
+// run the output folder is removed and made afresh and sync(2) runs, so
+// that no run pays for the writeback of another, and the run's input is
+// read once, so that it comes from the page cache. No program syncs its own
+// files.
+//
+// Start-up: setup and bench_hello, each until its first window has been
+// painted (bench_first_paint), alternating, offscreen and, when Xvfb is
+// installed, on a private X server.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "package_writer.h"
+#include "shape.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr const char* kFloorBackings[] = {"heap", "mmap", "thp", "reuse", "reuse-thp"};
+
+struct Options {
+  fs::path build;
+  fs::path work;
+  std::vector<std::uint64_t> sizes = {64, 128, 256, 512, 1024};
+  int rounds = 7;
+  int startupRounds = 21;
+  bool keep = false;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "naltep_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// One run of a program.
+struct Sample {
+  double wall = 0;           // seconds from before fork to after the child was reaped
+  double cpu = 0;            // user + system seconds of the child
+  long maxRssKib = 0;        // the child's peak resident set
+  std::string output;        // what it wrote to stdout
+  std::int64_t started = 0;  // CLOCK_MONOTONIC before fork, in ns
+};
+
+// Runs `args` with `env` added, stdout captured, stderr appended to `log`;
+// stops the program after `timeoutSeconds`. Fails unless it exits with 0.
+Sample Run(const std::vector<std::string>& args, const Env& env, const fs::path& log,
+           unsigned timeoutSeconds) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) Fail("pipe: " + std::string(std::strerror(errno)));
+  Sample sample;
+  sample.started = MonotonicNs();
+  const pid_t pid = fork();
+  if (pid < 0) Fail("fork: " + std::string(std::strerror(errno)));
+  if (pid == 0) {
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    const int null = open("/dev/null", O_RDONLY);
+    const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    alarm(timeoutSeconds);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(out[0], chunk, sizeof chunk)) > 0) sample.output.append(chunk, n);
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  sample.wall = static_cast<double>(MonotonicNs() - sample.started) / 1e9;
+  sample.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  sample.maxRssKib = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string command;
+    for (const std::string& arg : args) command += arg + " ";
+    Fail(command + "failed (status " + std::to_string(status) + "), see " + log.string());
+  }
+  return sample;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Reads a file through, so that it sits in the page cache.
+void ReadThrough(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+  }
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary);
+  std::ifstream y(b, std::ios::binary);
+  if (!x || !y || fs::file_size(a) != fs::file_size(b)) return false;
+  std::vector<char> cx(1 << 20);
+  std::vector<char> cy(1 << 20);
+  while (true) {
+    x.read(cx.data(), static_cast<std::streamsize>(cx.size()));
+    y.read(cy.data(), static_cast<std::streamsize>(cy.size()));
+    if (x.gcount() != y.gcount()) return false;
+    if (x.gcount() == 0) return true;
+    if (std::memcmp(cx.data(), cy.data(), static_cast<std::size_t>(x.gcount())) != 0) return false;
+  }
+}
+
+// Whether `folder` holds exactly the files of `reference`, byte for byte.
+bool SameFiles(const fs::path& reference, const fs::path& folder) {
+  std::vector<std::string> want;
+  std::vector<std::string> have;
+  for (const auto& entry : fs::directory_iterator(reference))
+    want.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder)) have.push_back(entry.path().filename());
+  std::sort(want.begin(), want.end());
+  std::sort(have.begin(), have.end());
+  if (want != have) return false;
+  return std::all_of(want.begin(), want.end(), [&](const std::string& name) {
+    return SameFile(reference / name, folder / name);
+  });
+}
+
+void FreshFolder(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  sync();
+}
+
+// A program that installs into a folder.
+struct Installer {
+  std::string name;
+  std::vector<std::string> args;  // the output folder is added last
+  fs::path input;                 // what it reads
+  bool engine = false;            // prints its run's own time
+};
+
+struct Figures {
+  double wall = 0;
+  double cpu = 0;
+  double run = 0;  // the engine's run alone
+  long maxRssKib = 0;
+};
+
+std::map<std::string, Figures> Summarise(const std::map<std::string, std::vector<Sample>>& runs) {
+  std::map<std::string, Figures> figures;
+  for (const auto& [name, samples] : runs) {
+    std::vector<double> wall, cpu, run;
+    Figures f;
+    for (const Sample& s : samples) {
+      wall.push_back(s.wall);
+      cpu.push_back(s.cpu);
+      f.maxRssKib = std::max(f.maxRssKib, s.maxRssKib);
+      long long ns = 0;
+      if (std::sscanf(s.output.c_str(), "run_ns %lld", &ns) == 1) run.push_back(ns / 1e9);
+    }
+    f.wall = Median(wall);
+    f.cpu = Median(cpu);
+    f.run = run.empty() ? f.wall : Median(run);
+    figures[name] = f;
+  }
+  return figures;
+}
+
+struct SizeResult {
+  std::uint64_t mebibytes;
+  bench::Shape shape;
+  std::map<std::string, Figures> figures;
+  std::string bestFloor;
+};
+
+SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int rounds) {
+  const fs::path dir = options.work / (std::to_string(mebibytes) + "MiB");
+  const fs::path medium = dir / "medium";
+  const fs::path files = dir / "files";
+  const fs::path tarball = dir / "files.tar";
+  const fs::path out = dir / "out";
+  const fs::path log = options.work / "bench.log";
+  fs::remove_all(dir);
+  fs::create_directories(medium);
+  fs::create_directories(files);
+
+  SizeResult result{mebibytes, bench::ShapeOfSize(mebibytes), {}, {}};
+  std::fprintf(stderr, "%llu MiB: writing the package and the archive\n",
+               static_cast<unsigned long long>(mebibytes));
+  if (!bench::WritePackage(result.shape, medium / "NALTEP", files)) {
+    Fail("cannot write the package: " + std::string(std::strerror(errno)));
+  }
+  std::vector<std::string> tarArgs = {"tar", "-cf", tarball.string(), "-C", files.string()};
+  for (int entry = 0; entry < bench::kEntryCount; ++entry) {
+    if (!bench::IsPart(entry)) tarArgs.push_back(bench::kEntryNames[entry]);
+    if (entry == bench::kFirstPart + bench::kPartCount - 1)
+      tarArgs.push_back(bench::kProgramFileName);
+  }
+  Run(tarArgs, {}, log, 600);
+  sync();
+
+  const fs::path benchBin = options.build / "bench";
+  std::vector<Installer> installers;
+  installers.push_back({"tar -xf", {"tar", "-xf", tarball.string(), "-C"}, tarball});
+  for (const char* backing : kFloorBackings) {
+    installers.push_back(
+        {std::string("floor ") + backing,
+         {(benchBin / "bench_floor").string(), backing, (medium / "NALTEP").string()},
+         medium / "NALTEP"});
+  }
+  installers.push_back(
+      {"engine", {(benchBin / "bench_engine").string(), medium.string()}, medium / "NALTEP", true});
+
+  auto runOnce = [&](const Installer& installer) {
+    FreshFolder(out);
+    ReadThrough(installer.input);
+    std::vector<std::string> args = installer.args;
+    args.push_back(out.string());
+    return Run(args, {{"QT_QPA_PLATFORM", "offscreen"}}, log, 1200);
+  };
+
+  for (const Installer& installer : installers) {
+    std::fprintf(stderr, "%llu MiB: warming up %s\n", static_cast<unsigned long long>(mebibytes),
+                 installer.name.c_str());
+    runOnce(installer);
+    if (!SameFiles(files, out)) Fail(installer.name + " did not install the expected files");
+  }
+
+  std::map<std::string, std::vector<Sample>> runs;
+  for (int round = 0; round < rounds; ++round) {
+    std::fprintf(stderr, "%llu MiB: round %d of %d\n", static_cast<unsigned long long>(mebibytes),
+                 round + 1, rounds);
+    for (std::size_t i = 0; i < installers.size(); ++i) {
+      const Installer& installer =
+          installers[(i + static_cast<std::size_t>(round)) % installers.size()];
+      runs[installer.name].push_back(runOnce(installer));
+    }
+  }
+  fs::remove_all(out);
+  result.figures = Summarise(runs);
+  for (const char* backing : kFloorBackings) {
+    const std::string name = std::string("floor ") + backing;
+    if (result.bestFloor.empty() ||
+        result.figures[name].wall < result.figures[result.bestFloor].wall) {
+      result.bestFloor = name;
+    }
+  }
+  if (!options.keep) fs::remove_all(dir);
+  return result;
+}
+
+// Peak memory of a run that installs next to nothing: what the program
+// needs of its own.
+std::map<std::string, long> BareRss(const Options& options, const std::string& bestBacking) {
+  const fs::path dir = options.work / "bare";
+  const fs::path medium = dir / "medium";
+  const fs::path out = dir / "out";
+  fs::remove_all(dir);
+  fs::create_directories(medium);
+  fs::create_directories(dir / "files");
+  if (!bench::WritePackage(bench::ShapeOfSize(0), medium / "NALTEP", dir / "files")) {
+    Fail("cannot write the bare package");
+  }
+  const fs::path benchBin = options.build / "bench";
+  std::map<std::string, long> rss;
+  for (int round = 0; round < 5; ++round) {
+    FreshFolder(out);
+    Sample engine = Run({(benchBin / "bench_engine").string(), medium.string(), out.string()},
+                        {{"QT_QPA_PLATFORM", "offscreen"}}, options.work / "bench.log", 120);
+    FreshFolder(out);
+    Sample floor = Run({(benchBin / "bench_floor").string(), bestBacking,
+                        (medium / "NALTEP").string(), out.string()},
+                       {}, options.work / "bench.log", 120);
+    rss["engine"] = std::max(rss["engine"], engine.maxRssKib);
+    rss["floor"] = std::max(rss["floor"], floor.maxRssKib);
+  }
+  if (!options.keep) fs::remove_all(dir);
+  return rss;
+}
+
+// A private X server, when Xvfb is there.
+class XServer {
+ public:
+  XServer() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    // The server writes its display number and a newline when it is ready;
+    // the pipe stays open, or the server would die writing into it.
+    readyFd_ = ready[0];
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(readyFd_, &c, 1) == 1 && c != '\n') number += c;
+    if (c == '\n' && !number.empty()) display_ = ":" + number;
+  }
+  ~XServer() {
+    close(readyFd_);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // ":N", or empty when no server came up.
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  int readyFd_ = -1;
+  std::string display_;
+};
+
+struct StartupFigures {
+  double setup = 0;  // median milliseconds to the first painted window
+  double hello = 0;
+};
+
+StartupFigures MeasureStartup(const Options& options, const Env& platform) {
+  const fs::path mark = options.work / "first-paint";
+  const fs::path log = options.work / "bench.log";
+  Env env = platform;
+  env.emplace_back("LD_PRELOAD", (options.build / "bench" / "libbench_first_paint.so").string());
+  env.emplace_back("BENCH_FIRST_PAINT_FILE", mark.string());
+  const std::vector<std::pair<std::string, fs::path>> programs = {
+      {"setup", options.build / "setup"}, {"hello", options.build / "bench" / "bench_hello"}};
+
+  auto runOnce = [&](const fs::path& program) {
+    fs::remove(mark);
+    const Sample sample = Run({program.string()}, env, log, 60);
+    long long paintedNs = 0;
+    std::ifstream(mark) >> paintedNs;
+    if (paintedNs == 0) Fail(program.string() + " painted no window");
+    return static_cast<double>(paintedNs - sample.started) / 1e6;
+  };
+
+  std::map<std::string, std::vector<double>> times;
+  for (int round = -2; round < options.startupRounds; ++round) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      const auto& [name, program] = programs[(i + static_cast<std::size_t>(round + 2)) % 2];
+      const double ms = runOnce(program);
+      if (round >= 0) times[name].push_back(ms);  // the first two rounds warm up
+    }
+  }
+  return {Median(times["setup"]), Median(times["hello"])};
+}
+
+std::string FirstLine(const fs::path& file, const std::string& prefix) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) return line.substr(line.find(':') + 1);
+  }
+  return {};
+}
+
+std::string FileSystemOf(const fs::path& path) {
+  struct statfs info {};
+  if (statfs(path.c_str(), &info) != 0) return "?";
+  switch (info.f_type) {
+    case 0xEF53:
+      return "ext4";
+    case 0x58465342:
+      return "xfs";
+    case 0x9123683E:
+      return "btrfs";
+    case 0x01021994:
+      return "tmpfs";
+    case 0x794C7630:
+      return "overlayfs";
+    default:
+      return "0x" + [&] {
+        std::ostringstream hex;
+        hex << std::hex << info.f_type;
+        return hex.str();
+      }();
+  }
+}
+
+std::string Trim(std::string text) {
+  text.erase(0, text.find_first_not_of(" \t"));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  return text;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+void PrintMachine(const Options& options) {
+  utsname host{};
+  uname(&host);
+  const std::time_t now = std::time(nullptr);
+  char date[64];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M %Z", std::localtime(&now));
+  std::string thp;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), thp);
+  std::printf("- date: %s\n", date);
+  std::printf("- machine: %s, %ld CPUs, %s RAM, Linux %s\n",
+              Trim(FirstLine("/proc/cpuinfo", "model name")).c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+              Trim(FirstLine("/proc/meminfo", "MemTotal")).c_str(), host.release);
+  std::printf("- file system of %s: %s; transparent huge pages: %s\n", options.work.c_str(),
+              FileSystemOf(options.work).c_str(), thp.c_str());
+}
+
+std::string Ratio(double a, double b) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", a / b);
+  return text;
+}
+
+void PrintThroughput(const SizeResult& r) {
+  const double installedMiB = static_cast<double>(r.shape.InstalledSize()) / kMiB;
+  const Figures& tar = r.figures.at("tar -xf");
+  const Figures& floor = r.figures.at(r.bestFloor);
+  std::printf("\n### Install of %.0f MiB (program file %.0f MiB, largest entry %.0f MiB)\n\n",
+              static_cast<double>(r.shape.PackageSize()) / kMiB,
+              static_cast<double>(r.shape.ProgramFileSize()) / kMiB,
+              static_cast<double>(r.shape.LargestEntry()) / kMiB);
+  std::printf(
+      "| program | wall s (median) | MiB/s | CPU s | wall / tar | wall / best floor | peak RSS MiB "
+      "|\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  auto row = [&](const std::string& label, double wall, double cpu, long rss) {
+    std::printf("| %s | %.3f | %.0f | %.3f | %s | %s | %.1f |\n", label.c_str(), wall,
+                installedMiB / wall, cpu, Ratio(wall, tar.wall).c_str(),
+                Ratio(wall, floor.wall).c_str(), static_cast<double>(rss) / 1024);
+  };
+  for (const auto& [name, f] : r.figures) {
+    if (name == "engine") continue;
+    row(name == r.bestFloor ? name + " (best)" : name, f.wall, f.cpu, f.maxRssKib);
+  }
+  const Figures& engine = r.figures.at("engine");
+  row("engine, whole process", engine.wall, engine.cpu, engine.maxRssKib);
+  row("engine, RunInstallation alone", engine.run, engine.cpu, engine.maxRssKib);
+}
+
+void PrintGrowth(const std::vector<SizeResult>& results) {
+  std::printf("\n### Growth with the package size (wall s, medians)\n\n");
+  std::printf(
+      "| package MiB | tar -xf | best floor | engine run | engine process | engine run / tar | "
+      "engine run / best floor | engine run s per GiB |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (const SizeResult& r : results) {
+    const Figures& tar = r.figures.at("tar -xf");
+    const Figures& floor = r.figures.at(r.bestFloor);
+    const Figures& engine = r.figures.at("engine");
+    const double gib = static_cast<double>(r.shape.PackageSize()) / (1024 * kMiB);
+    std::printf("| %llu | %.3f | %.3f (%s) | %.3f | %.3f | %s | %s | %.3f |\n",
+                static_cast<unsigned long long>(r.mebibytes), tar.wall, floor.wall,
+                r.bestFloor.substr(6).c_str(), engine.run, engine.wall,
+                Ratio(engine.run, tar.wall).c_str(), Ratio(engine.run, floor.wall).c_str(),
+                engine.run / gib);
+  }
+}
+
+void PrintMemory(const SizeResult& r, const std::map<std::string, long>& bare) {
+  const double largest = static_cast<double>(r.shape.LargestEntry()) / kMiB;
+  std::printf("\n### Peak memory at %llu MiB (largest entry %.1f MiB)\n\n",
+              static_cast<unsigned long long>(r.mebibytes), largest);
+  std::printf(
+      "| program | peak RSS MiB | bare (empty package) MiB | peak - bare MiB | (peak - bare) / "
+      "largest entry |\n");
+  std::printf("|---|---:|---:|---:|---:|\n");
+  auto row = [&](const std::string& label, long peak, long bareKib) {
+    const double extra = static_cast<double>(peak - bareKib) / 1024;
+    std::printf("| %s | %.1f | %.1f | %.1f | %.3f |\n", label.c_str(),
+                static_cast<double>(peak) / 1024, static_cast<double>(bareKib) / 1024, extra,
+                extra / largest);
+  };
+  row("engine", r.figures.at("engine").maxRssKib, bare.at("engine"));
+  row(r.bestFloor, r.figures.at(r.bestFloor).maxRssKib, bare.at("floor"));
+}
+
+std::vector<std::uint64_t> ParseSizes(const std::string& text) {
+  std::vector<std::uint64_t> sizes;
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) sizes.push_back(std::stoull(item));
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Fail(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--build")
+      options.build = fs::absolute(value());
+    else if (arg == "--work")
+      options.work = fs::absolute(value());
+    else if (arg == "--sizes")
+      options.sizes = ParseSizes(value());
+    else if (arg == "--rounds")
+      options.rounds = std::stoi(value());
+    else if (arg == "--startup-rounds")
+      options.startupRounds = std::stoi(value());
+    else if (arg == "--keep")
+      options.keep = true;
+    else
+      Fail("unknown option " + arg);
+  }
+  if (options.build.empty())
+    Fail(
+        "usage: naltep_bench --build DIR [--work DIR] [--sizes 64,1024] "
+        "[--rounds N] [--startup-rounds N] [--keep]");
+  if (options.work.empty()) options.work = options.build / "bench-data";
+  if (options.sizes.empty() || options.rounds < 1 || options.startupRounds < 1) Fail("bad options");
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  fs::create_directories(options.work);
+  fs::remove(options.work / "bench.log");
+
+  std::printf("## Results\n\n");
+  PrintMachine(options);
+  std::printf("- load average before: %s\n", LoadAverage().c_str());
+  std::fflush(stdout);
+
+  std::vector<SizeResult> results;
+  for (std::uint64_t size : options.sizes)
+    results.push_back(MeasureSize(options, size, options.rounds));
+  const SizeResult& largest = results.back();
+  const std::string bestBacking = largest.bestFloor.substr(6);
+  const std::map<std::string, long> bare = BareRss(options, bestBacking);
+
+  std::fprintf(stderr, "start-up, offscreen\n");
+  const StartupFigures offscreen = MeasureStartup(options, {{"QT_QPA_PLATFORM", "offscreen"}});
+  std::optional<StartupFigures> onX;
+  {
+    XServer x;
+    if (!x.Display().empty()) {
+      std::fprintf(stderr, "start-up, Xvfb %s\n", x.Display().c_str());
+      onX = MeasureStartup(options, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
+    }
+  }
+  std::printf("- load average after: %s\n", LoadAverage().c_str());
+  std::printf("- rounds: %d per install size, %d for start-up\n", options.rounds,
+              options.startupRounds);
+
+  const Figures& tar = largest.figures.at("tar -xf");
+  const Figures& floor = largest.figures.at(largest.bestFloor);
+  const Figures& engine = largest.figures.at("engine");
+  std::printf("\n### Summary (package of %llu MiB)\n\n",
+              static_cast<unsigned long long>(largest.mebibytes));
+  std::printf("| ratio | value | goal |\n|---|---:|---:|\n");
+  std::printf("| engine run / best floor (%s) | %s | 1.05 |\n", largest.bestFloor.c_str(),
+              Ratio(engine.run, floor.wall).c_str());
+  std::printf("| engine run / tar -xf | %s | 1.30 |\n", Ratio(engine.run, tar.wall).c_str());
+  std::printf("| engine whole process / best floor | %s | |\n",
+              Ratio(engine.wall, floor.wall).c_str());
+  std::printf("| engine whole process / tar -xf | %s | |\n", Ratio(engine.wall, tar.wall).c_str());
+  std::printf("| best floor / tar -xf | %s | |\n", Ratio(floor.wall, tar.wall).c_str());
+  std::printf("| floor heap / tar -xf | %s | |\n",
+              Ratio(largest.figures.at("floor heap").wall, tar.wall).c_str());
+  std::printf("| engine peak RSS - bare / largest entry | %.3f | 1.00 |\n",
+              static_cast<double>(engine.maxRssKib - bare.at("engine")) / 1024 /
+                  (static_cast<double>(largest.shape.LargestEntry()) / kMiB));
+  std::printf("| setup start-up / minimal Qt program, offscreen | %s | |\n",
+              Ratio(offscreen.setup, offscreen.hello).c_str());
+  if (onX) {
+    std::printf("| setup start-up / minimal Qt program, Xvfb | %s | |\n",
+                Ratio(onX->setup, onX->hello).c_str());
+  }
+
+  for (const SizeResult& r : results) {
+    if (&r == &largest) PrintThroughput(r);
+  }
+  PrintGrowth(results);
+  PrintMemory(largest, bare);
+
+  std::printf("\n### Start-up to the first painted window (ms, medians)\n\n");
+  std::printf("| platform | setup | minimal Qt Widgets program | ratio |\n|---|---:|---:|---:|\n");
+  std::printf("| offscreen | %.1f | %.1f | %s |\n", offscreen.setup, offscreen.hello,
+              Ratio(offscreen.setup, offscreen.hello).c_str());
+  if (onX) {
+    std::printf("| Xvfb | %.1f | %.1f | %s |\n", onX->setup, onX->hello,
+                Ratio(onX->setup, onX->hello).c_str());
+  }
+  if (!options.keep) fs::remove_all(options.work);
+  return 0;
+}
