@@ -1,5 +1,6 @@
 #include <QColor>
 #include <QImage>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <cstdint>
@@ -97,6 +98,19 @@ TEST(ProgramDirectory, IsThePathUpToTheLastBackslashWhateverTheNamesLength) {
 
   const std::string deep = "C:\\" + std::string(300, 'x') + "\\setup";
   EXPECT_EQ(ProgramDirectory(deep).Length(), 255u);
+}
+
+TEST(ProgramIcon, IsA32By32ImageInAtMost16Colours) {
+  const QImage icon(":/forms/naltep.xpm");
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.size(), QSize(32, 32));
+  QSet<QRgb> colours;
+  for (int y = 0; y < icon.height(); ++y) {
+    for (int x = 0; x < icon.width(); ++x) {
+      if (qAlpha(icon.pixel(x, y)) != 0) colours.insert(icon.pixel(x, y));
+    }
+  }
+  EXPECT_LE(colours.size(), 16);
 }
 
 TEST_F(SetupWindowTest, DrawsEachTitleWithAGrayShadow) {
