@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "shape.h"
 
@@ -173,19 +174,17 @@ void JoinProgramFile(const std::string& target, Allocator& allocator) {
 }
 
 bool ParseBacking(const std::string& name, Backing* backing) {
-  if (name == "heap")
-    *backing = Backing::kHeap;
-  else if (name == "mmap")
-    *backing = Backing::kMmap;
-  else if (name == "thp")
-    *backing = Backing::kThp;
-  else if (name == "reuse")
-    *backing = Backing::kReuse;
-  else if (name == "reuse-thp")
-    *backing = Backing::kReuseThp;
-  else
-    return false;
-  return true;
+  static const std::pair<const char*, Backing> kNames[] = {
+      {"heap", Backing::kHeap},   {"mmap", Backing::kMmap},          {"thp", Backing::kThp},
+      {"reuse", Backing::kReuse}, {"reuse-thp", Backing::kReuseThp},
+  };
+  for (const auto& [text, value] : kNames) {
+    if (name == text) {
+      *backing = value;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace

@@ -13,10 +13,11 @@
 // archive, all into the same folder. Every program runs once to warm up,
 // with its files checked byte for byte, then once per round, in an order
 // that rotates from round to round; the table gives medians. Before every
-// run the output folder is removed and made afresh and sync(2) runs, so
-// that no run pays for the writeback of another, and the run's input is
-// read once, so that it comes from the page cache. No program syncs its own
-// files.
+// run its input is read through, so that it comes from the page cache, and
+// then the files of the run before are deleted and the run starts at once.
+// Nothing is synced, neither by the programs nor between runs: the files of
+// a run are deleted before writeback would start, so none reaches the disk
+// and no run pays for another's.
 //
 // Start-up: setup and bench_hello, each until its first window has been
 // painted (bench_first_paint), alternating, offscreen and, when Xvfb is
@@ -57,11 +58,15 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr const char* kFloorBackings[] = {"heap", "mmap", "thp", "reuse", "reuse-thp"};
 
+constexpr const char* kUsage =
+    "naltep_bench --build DIR [--work DIR] [--sizes 64,128,256,512,1024] [--rounds N] "
+    "[--startup-rounds N] [--keep]";
+
 struct Options {
   fs::path build;
   fs::path work;
   std::vector<std::uint64_t> sizes = {64, 128, 256, 512, 1024};
-  int rounds = 7;
+  int rounds = 9;
   int startupRounds = 21;
   bool keep = false;
 };
@@ -175,10 +180,12 @@ bool SameFiles(const fs::path& reference, const fs::path& folder) {
   });
 }
 
+// Removes what the last run wrote and makes the folder afresh. Nothing is
+// synced: files deleted within seconds of being written never reach the
+// disk, so no run pays for the writeback of another.
 void FreshFolder(const fs::path& folder) {
   fs::remove_all(folder);
   fs::create_directories(folder);
-  sync();
 }
 
 // A program that installs into a folder.
@@ -189,10 +196,13 @@ struct Installer {
   bool engine = false;            // prints its run's own time
 };
 
+// Medians of a program's runs, and its best run.
 struct Figures {
   double wall = 0;
+  double bestWall = 0;
   double cpu = 0;
-  double run = 0;  // the engine's run alone
+  double run = 0;  // the engine's run alone (the whole process for the others)
+  double bestRun = 0;
   long maxRssKib = 0;
 };
 
@@ -204,13 +214,15 @@ std::map<std::string, Figures> Summarise(const std::map<std::string, std::vector
     for (const Sample& s : samples) {
       wall.push_back(s.wall);
       cpu.push_back(s.cpu);
-      f.maxRssKib = std::max(f.maxRssKib, s.maxRssKib);
       long long ns = 0;
-      if (std::sscanf(s.output.c_str(), "run_ns %lld", &ns) == 1) run.push_back(ns / 1e9);
+      run.push_back(std::sscanf(s.output.c_str(), "run_ns %lld", &ns) == 1 ? ns / 1e9 : s.wall);
+      f.maxRssKib = std::max(f.maxRssKib, s.maxRssKib);
     }
     f.wall = Median(wall);
+    f.bestWall = *std::min_element(wall.begin(), wall.end());
     f.cpu = Median(cpu);
-    f.run = run.empty() ? f.wall : Median(run);
+    f.run = Median(run);
+    f.bestRun = *std::min_element(run.begin(), run.end());
     figures[name] = f;
   }
   return figures;
@@ -243,8 +255,9 @@ SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int roun
   std::vector<std::string> tarArgs = {"tar", "-cf", tarball.string(), "-C", files.string()};
   for (int entry = 0; entry < bench::kEntryCount; ++entry) {
     if (!bench::IsPart(entry)) tarArgs.push_back(bench::kEntryNames[entry]);
-    if (entry == bench::kFirstPart + bench::kPartCount - 1)
+    if (entry == bench::kFirstPart + bench::kPartCount - 1) {
       tarArgs.push_back(bench::kProgramFileName);
+    }
   }
   Run(tarArgs, {}, log, 600);
   sync();
@@ -261,9 +274,14 @@ SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int roun
   installers.push_back(
       {"engine", {(benchBin / "bench_engine").string(), medium.string()}, medium / "NALTEP", true});
 
+  // The input is read through first, then the last run's files go, and the
+  // run starts at once: it gets the memory that those files gave back while
+  // it is still the guest's own (a virtual machine that takes free memory
+  // back from its guest after a few seconds makes memory that lay free for
+  // longer several times dearer to touch again).
   auto runOnce = [&](const Installer& installer) {
-    FreshFolder(out);
     ReadThrough(installer.input);
+    FreshFolder(out);
     std::vector<std::string> args = installer.args;
     args.push_back(out.string());
     return Run(args, {{"QT_QPA_PLATFORM", "offscreen"}}, log, 1200);
@@ -373,9 +391,12 @@ class XServer {
   std::string display_;
 };
 
+// Milliseconds to the first painted window: medians and best runs.
 struct StartupFigures {
-  double setup = 0;  // median milliseconds to the first painted window
+  double setup = 0;
   double hello = 0;
+  double bestSetup = 0;
+  double bestHello = 0;
 };
 
 StartupFigures MeasureStartup(const Options& options, const Env& platform) {
@@ -404,7 +425,11 @@ StartupFigures MeasureStartup(const Options& options, const Env& platform) {
       if (round >= 0) times[name].push_back(ms);  // the first two rounds warm up
     }
   }
-  return {Median(times["setup"]), Median(times["hello"])};
+  auto best = [](const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+  };
+  return {Median(times["setup"]), Median(times["hello"]), best(times["setup"]),
+          best(times["hello"])};
 }
 
 std::string FirstLine(const fs::path& file, const std::string& prefix) {
@@ -474,67 +499,114 @@ std::string Ratio(double a, double b) {
   return text;
 }
 
+double MiB(std::uint64_t bytes) { return static_cast<double>(bytes) / kMiB; }
+
+void PrintSummary(const SizeResult& r, const std::map<std::string, long>& bare,
+                  const StartupFigures& offscreen, const std::optional<StartupFigures>& onX) {
+  const Figures& tar = r.figures.at("tar -xf");
+  const Figures& floor = r.figures.at(r.bestFloor);
+  const Figures& heap = r.figures.at("floor heap");
+  const Figures& engine = r.figures.at("engine");
+  std::printf("\n### Summary, package of %llu MiB\n\n",
+              static_cast<unsigned long long>(r.mebibytes));
+  std::printf("| ratio | medians | best runs | goal |\n|---|---:|---:|---:|\n");
+  auto row = [](const std::string& what, double a, double b, double bestA, double bestB,
+                const char* goal) {
+    std::printf("| %s | %s | %s | %s |\n", what.c_str(), Ratio(a, b).c_str(),
+                Ratio(bestA, bestB).c_str(), goal);
+  };
+  row("engine run / best floor (" + r.bestFloor + ")", engine.run, floor.wall, engine.bestRun,
+      floor.bestWall, "1.05");
+  row("engine run / tar -xf", engine.run, tar.wall, engine.bestRun, tar.bestWall, "1.30");
+  row("engine process / best floor", engine.wall, floor.wall, engine.bestWall, floor.bestWall, "");
+  row("engine process / tar -xf", engine.wall, tar.wall, engine.bestWall, tar.bestWall, "");
+  row("best floor / tar -xf", floor.wall, tar.wall, floor.bestWall, tar.bestWall, "");
+  row("floor heap / tar -xf", heap.wall, tar.wall, heap.bestWall, tar.bestWall, "");
+  const double extra = static_cast<double>(engine.maxRssKib - bare.at("engine")) / 1024;
+  std::printf("| engine peak RSS above its bare run / largest entry | %.4f | | 1.00 |\n",
+              extra / MiB(r.shape.LargestEntry()));
+  row("setup start-up / minimal Qt program, offscreen", offscreen.setup, offscreen.hello,
+      offscreen.bestSetup, offscreen.bestHello, "");
+  if (onX) {
+    row("setup start-up / minimal Qt program, Xvfb", onX->setup, onX->hello, onX->bestSetup,
+        onX->bestHello, "");
+  }
+}
+
 void PrintThroughput(const SizeResult& r) {
-  const double installedMiB = static_cast<double>(r.shape.InstalledSize()) / kMiB;
+  const double installed = MiB(r.shape.InstalledSize());
   const Figures& tar = r.figures.at("tar -xf");
   const Figures& floor = r.figures.at(r.bestFloor);
   std::printf("\n### Install of %.0f MiB (program file %.0f MiB, largest entry %.0f MiB)\n\n",
-              static_cast<double>(r.shape.PackageSize()) / kMiB,
-              static_cast<double>(r.shape.ProgramFileSize()) / kMiB,
-              static_cast<double>(r.shape.LargestEntry()) / kMiB);
+              MiB(r.shape.PackageSize()), MiB(r.shape.ProgramFileSize()),
+              MiB(r.shape.LargestEntry()));
   std::printf(
-      "| program | wall s (median) | MiB/s | CPU s | wall / tar | wall / best floor | peak RSS MiB "
+      "| program | wall s, median | best | MiB/s | CPU s | / tar | / best floor | peak RSS MiB "
       "|\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
-  auto row = [&](const std::string& label, double wall, double cpu, long rss) {
-    std::printf("| %s | %.3f | %.0f | %.3f | %s | %s | %.1f |\n", label.c_str(), wall,
-                installedMiB / wall, cpu, Ratio(wall, tar.wall).c_str(),
-                Ratio(wall, floor.wall).c_str(), static_cast<double>(rss) / 1024);
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  auto row = [&](const std::string& label, double wall, double best, const Figures& f) {
+    std::printf("| %s | %.3f | %.3f | %.0f | %.3f | %s | %s | %.1f |\n", label.c_str(), wall, best,
+                installed / wall, f.cpu, Ratio(wall, tar.wall).c_str(),
+                Ratio(wall, floor.wall).c_str(), static_cast<double>(f.maxRssKib) / 1024);
   };
-  for (const auto& [name, f] : r.figures) {
-    if (name == "engine") continue;
-    row(name == r.bestFloor ? name + " (best)" : name, f.wall, f.cpu, f.maxRssKib);
+  row("tar -xf", tar.wall, tar.bestWall, tar);
+  for (const char* backing : kFloorBackings) {
+    const std::string name = std::string("floor ") + backing;
+    const Figures& f = r.figures.at(name);
+    row(name == r.bestFloor ? name + " (best floor)" : name, f.wall, f.bestWall, f);
   }
   const Figures& engine = r.figures.at("engine");
-  row("engine, whole process", engine.wall, engine.cpu, engine.maxRssKib);
-  row("engine, RunInstallation alone", engine.run, engine.cpu, engine.maxRssKib);
+  row("engine, RunInstallation", engine.run, engine.bestRun, engine);
+  row("engine, whole process", engine.wall, engine.bestWall, engine);
 }
 
 void PrintGrowth(const std::vector<SizeResult>& results) {
   std::printf("\n### Growth with the package size (wall s, medians)\n\n");
   std::printf(
       "| package MiB | tar -xf | best floor | engine run | engine process | engine run / tar | "
-      "engine run / best floor | engine run s per GiB |\n");
+      "engine run / best floor | engine s per GiB |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const SizeResult& r : results) {
     const Figures& tar = r.figures.at("tar -xf");
     const Figures& floor = r.figures.at(r.bestFloor);
     const Figures& engine = r.figures.at("engine");
-    const double gib = static_cast<double>(r.shape.PackageSize()) / (1024 * kMiB);
     std::printf("| %llu | %.3f | %.3f (%s) | %.3f | %.3f | %s | %s | %.3f |\n",
                 static_cast<unsigned long long>(r.mebibytes), tar.wall, floor.wall,
                 r.bestFloor.substr(6).c_str(), engine.run, engine.wall,
                 Ratio(engine.run, tar.wall).c_str(), Ratio(engine.run, floor.wall).c_str(),
-                engine.run / gib);
+                engine.run / (MiB(r.shape.PackageSize()) / 1024));
   }
 }
 
 void PrintMemory(const SizeResult& r, const std::map<std::string, long>& bare) {
-  const double largest = static_cast<double>(r.shape.LargestEntry()) / kMiB;
-  std::printf("\n### Peak memory at %llu MiB (largest entry %.1f MiB)\n\n",
+  const double largest = MiB(r.shape.LargestEntry());
+  std::printf("\n### Peak memory at %llu MiB (largest entry %.2f MiB)\n\n",
               static_cast<unsigned long long>(r.mebibytes), largest);
   std::printf(
-      "| program | peak RSS MiB | bare (empty package) MiB | peak - bare MiB | (peak - bare) / "
-      "largest entry |\n");
+      "| program | peak RSS MiB | bare run MiB | peak - bare MiB | (peak - bare) / largest entry "
+      "|\n");
   std::printf("|---|---:|---:|---:|---:|\n");
   auto row = [&](const std::string& label, long peak, long bareKib) {
     const double extra = static_cast<double>(peak - bareKib) / 1024;
-    std::printf("| %s | %.1f | %.1f | %.1f | %.3f |\n", label.c_str(),
+    std::printf("| %s | %.2f | %.2f | %.2f | %.4f |\n", label.c_str(),
                 static_cast<double>(peak) / 1024, static_cast<double>(bareKib) / 1024, extra,
                 extra / largest);
   };
   row("engine", r.figures.at("engine").maxRssKib, bare.at("engine"));
   row(r.bestFloor, r.figures.at(r.bestFloor).maxRssKib, bare.at("floor"));
+}
+
+void PrintStartup(const StartupFigures& offscreen, const std::optional<StartupFigures>& onX) {
+  std::printf("\n### Start-up to the first painted window (ms)\n\n");
+  std::printf(
+      "| platform | setup, median | best | minimal Qt program, median | best | ratio of medians "
+      "|\n|---|---:|---:|---:|---:|---:|\n");
+  auto row = [](const char* platform, const StartupFigures& f) {
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %s |\n", platform, f.setup, f.bestSetup,
+                f.hello, f.bestHello, Ratio(f.setup, f.hello).c_str());
+  };
+  row("offscreen", offscreen);
+  if (onX) row("Xvfb", *onX);
 }
 
 std::vector<std::uint64_t> ParseSizes(const std::string& text) {
@@ -550,31 +622,31 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Fail(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--build")
-      options.build = fs::absolute(value());
-    else if (arg == "--work")
-      options.work = fs::absolute(value());
-    else if (arg == "--sizes")
-      options.sizes = ParseSizes(value());
-    else if (arg == "--rounds")
-      options.rounds = std::stoi(value());
-    else if (arg == "--startup-rounds")
-      options.startupRounds = std::stoi(value());
-    else if (arg == "--keep")
+    if (arg == "--keep") {
       options.keep = true;
-    else
-      Fail("unknown option " + arg);
+      continue;
+    }
+    if (i + 1 >= argc) Fail("usage: " + std::string(kUsage));
+    const std::string value = argv[++i];
+    if (arg == "--build") {
+      options.build = fs::absolute(value);
+    } else if (arg == "--work") {
+      options.work = fs::absolute(value);
+    } else if (arg == "--sizes") {
+      options.sizes = ParseSizes(value);
+    } else if (arg == "--rounds") {
+      options.rounds = std::stoi(value);
+    } else if (arg == "--startup-rounds") {
+      options.startupRounds = std::stoi(value);
+    } else {
+      Fail("usage: " + std::string(kUsage));
+    }
   }
-  if (options.build.empty())
-    Fail(
-        "usage: naltep_bench --build DIR [--work DIR] [--sizes 64,1024] "
-        "[--rounds N] [--startup-rounds N] [--keep]");
+  if (options.build.empty() || options.sizes.empty() || options.rounds < 1 ||
+      options.startupRounds < 1) {
+    Fail("usage: " + std::string(kUsage));
+  }
   if (options.work.empty()) options.work = options.build / "bench-data";
-  if (options.sizes.empty() || options.rounds < 1 || options.startupRounds < 1) Fail("bad options");
   return options;
 }
 
@@ -591,11 +663,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   std::vector<SizeResult> results;
-  for (std::uint64_t size : options.sizes)
+  for (std::uint64_t size : options.sizes) {
     results.push_back(MeasureSize(options, size, options.rounds));
+  }
   const SizeResult& largest = results.back();
-  const std::string bestBacking = largest.bestFloor.substr(6);
-  const std::map<std::string, long> bare = BareRss(options, bestBacking);
+  const std::map<std::string, long> bare = BareRss(options, largest.bestFloor.substr(6));
 
   std::fprintf(stderr, "start-up, offscreen\n");
   const StartupFigures offscreen = MeasureStartup(options, {{"QT_QPA_PLATFORM", "offscreen"}});
@@ -608,48 +680,14 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("- load average after: %s\n", LoadAverage().c_str());
-  std::printf("- rounds: %d per install size, %d for start-up\n", options.rounds,
+  std::printf("- rounds: %d per package size, %d for start-up\n", options.rounds,
               options.startupRounds);
 
-  const Figures& tar = largest.figures.at("tar -xf");
-  const Figures& floor = largest.figures.at(largest.bestFloor);
-  const Figures& engine = largest.figures.at("engine");
-  std::printf("\n### Summary (package of %llu MiB)\n\n",
-              static_cast<unsigned long long>(largest.mebibytes));
-  std::printf("| ratio | value | goal |\n|---|---:|---:|\n");
-  std::printf("| engine run / best floor (%s) | %s | 1.05 |\n", largest.bestFloor.c_str(),
-              Ratio(engine.run, floor.wall).c_str());
-  std::printf("| engine run / tar -xf | %s | 1.30 |\n", Ratio(engine.run, tar.wall).c_str());
-  std::printf("| engine whole process / best floor | %s | |\n",
-              Ratio(engine.wall, floor.wall).c_str());
-  std::printf("| engine whole process / tar -xf | %s | |\n", Ratio(engine.wall, tar.wall).c_str());
-  std::printf("| best floor / tar -xf | %s | |\n", Ratio(floor.wall, tar.wall).c_str());
-  std::printf("| floor heap / tar -xf | %s | |\n",
-              Ratio(largest.figures.at("floor heap").wall, tar.wall).c_str());
-  std::printf("| engine peak RSS - bare / largest entry | %.3f | 1.00 |\n",
-              static_cast<double>(engine.maxRssKib - bare.at("engine")) / 1024 /
-                  (static_cast<double>(largest.shape.LargestEntry()) / kMiB));
-  std::printf("| setup start-up / minimal Qt program, offscreen | %s | |\n",
-              Ratio(offscreen.setup, offscreen.hello).c_str());
-  if (onX) {
-    std::printf("| setup start-up / minimal Qt program, Xvfb | %s | |\n",
-                Ratio(onX->setup, onX->hello).c_str());
-  }
-
-  for (const SizeResult& r : results) {
-    if (&r == &largest) PrintThroughput(r);
-  }
+  PrintSummary(largest, bare, offscreen, onX);
+  PrintThroughput(largest);
   PrintGrowth(results);
   PrintMemory(largest, bare);
-
-  std::printf("\n### Start-up to the first painted window (ms, medians)\n\n");
-  std::printf("| platform | setup | minimal Qt Widgets program | ratio |\n|---|---:|---:|---:|\n");
-  std::printf("| offscreen | %.1f | %.1f | %s |\n", offscreen.setup, offscreen.hello,
-              Ratio(offscreen.setup, offscreen.hello).c_str());
-  if (onX) {
-    std::printf("| Xvfb | %.1f | %.1f | %s |\n", onX->setup, onX->hello,
-                Ratio(onX->setup, onX->hello).c_str());
-  }
+  PrintStartup(offscreen, onX);
   if (!options.keep) fs::remove_all(options.work);
   return 0;
 }
