@@ -4,7 +4,7 @@
 // POSIX calls, and nothing else: no drive table, no pending result code, no
 // window. It assumes a well-formed package and stops at the first failure.
 //
-//   bench_floor BACKING PACKAGE TARGET_DIR
+//   bench_floor BACKING PACKAGE TARGET_DIR [--no-join]
 //
 // BACKING is where the entry buffers come from:
 //   heap      malloc and free per entry
@@ -12,6 +12,10 @@
 //   thp       a fresh mapping per entry, on transparent huge pages
 //   reuse     one mapping kept for the next entry when it is large enough
 //   reuse-thp the same on transparent huge pages
+//
+// --no-join leaves the seven part files as they are and joins nothing: not
+// an installation, but it shows what the round trip of the program file
+// through its part files costs.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -191,8 +195,11 @@ bool ParseBacking(const std::string& name, Backing* backing) {
 
 int main(int argc, char** argv) {
   Backing backing{};
-  if (argc != 4 || !ParseBacking(argv[1], &backing)) {
-    std::fprintf(stderr, "usage: bench_floor heap|mmap|thp|reuse|reuse-thp PACKAGE TARGET_DIR\n");
+  const bool join = !(argc == 5 && std::string(argv[4]) == "--no-join");
+  if ((argc != 4 && join) || !ParseBacking(argv[1], &backing)) {
+    std::fprintf(stderr,
+                 "usage: bench_floor heap|mmap|thp|reuse|reuse-thp PACKAGE TARGET_DIR "
+                 "[--no-join]\n");
     return 2;
   }
   const std::string target = std::string(argv[3]) + "/";
@@ -202,7 +209,9 @@ int main(int argc, char** argv) {
   if (package < 0) Die(std::string("open ") + argv[2]);
   for (int entry = 0; entry < bench::kEntryCount; ++entry) {
     ExtractEntry(package, target + bench::kEntryNames[entry], allocator);
-    if (entry == bench::kFirstPart + bench::kPartCount - 1) JoinProgramFile(target, allocator);
+    if (join && entry == bench::kFirstPart + bench::kPartCount - 1) {
+      JoinProgramFile(target, allocator);
+    }
   }
   close(package);
   return 0;

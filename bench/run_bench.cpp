@@ -180,6 +180,15 @@ bool SameFiles(const fs::path& reference, const fs::path& folder) {
   });
 }
 
+// Writes a file back and drops it from the page cache.
+void DropFromCache(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot open " + path.string());
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+}
+
 // Removes what the last run wrote and makes the folder afresh. Nothing is
 // synced: files deleted within seconds of being written never reach the
 // disk, so no run pays for the writeback of another.
@@ -191,10 +200,12 @@ void FreshFolder(const fs::path& folder) {
 // A program that installs into a folder.
 struct Installer {
   std::string name;
-  std::vector<std::string> args;  // the output folder is added last
+  std::vector<std::string> args;  // kOut stands for the output folder
   fs::path input;                 // what it reads
-  bool engine = false;            // prints its run's own time
+  bool installs = true;           // leaves the installed files, to be checked
 };
+constexpr const char* kOut = "{out}";
+constexpr const char* kNoJoin = "floor reuse-thp, no join";
 
 // Medians of a program's runs, and its best run.
 struct Figures {
@@ -260,19 +271,23 @@ SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int roun
     }
   }
   Run(tarArgs, {}, log, 600);
-  sync();
+  // Both inputs come into the page cache the same way, by reading them.
+  DropFromCache(medium / "NALTEP");
+  DropFromCache(tarball);
 
   const fs::path benchBin = options.build / "bench";
+  const std::string floorProgram = (benchBin / "bench_floor").string();
+  const std::string package = (medium / "NALTEP").string();
   std::vector<Installer> installers;
-  installers.push_back({"tar -xf", {"tar", "-xf", tarball.string(), "-C"}, tarball});
+  installers.push_back({"tar -xf", {"tar", "-xf", tarball.string(), "-C", kOut}, tarball});
   for (const char* backing : kFloorBackings) {
     installers.push_back(
-        {std::string("floor ") + backing,
-         {(benchBin / "bench_floor").string(), backing, (medium / "NALTEP").string()},
-         medium / "NALTEP"});
+        {std::string("floor ") + backing, {floorProgram, backing, package, kOut}, package});
   }
   installers.push_back(
-      {"engine", {(benchBin / "bench_engine").string(), medium.string()}, medium / "NALTEP", true});
+      {kNoJoin, {floorProgram, "reuse-thp", package, kOut, "--no-join"}, package, false});
+  installers.push_back(
+      {"engine", {(benchBin / "bench_engine").string(), medium.string(), kOut}, package});
 
   // The input is read through first, then the last run's files go, and the
   // run starts at once: it gets the memory that those files gave back while
@@ -283,7 +298,7 @@ SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int roun
     ReadThrough(installer.input);
     FreshFolder(out);
     std::vector<std::string> args = installer.args;
-    args.push_back(out.string());
+    std::replace(args.begin(), args.end(), std::string(kOut), out.string());
     return Run(args, {{"QT_QPA_PLATFORM", "offscreen"}}, log, 1200);
   };
 
@@ -291,7 +306,9 @@ SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int roun
     std::fprintf(stderr, "%llu MiB: warming up %s\n", static_cast<unsigned long long>(mebibytes),
                  installer.name.c_str());
     runOnce(installer);
-    if (!SameFiles(files, out)) Fail(installer.name + " did not install the expected files");
+    if (installer.installs && !SameFiles(files, out)) {
+      Fail(installer.name + " did not install the expected files");
+    }
   }
 
   std::map<std::string, std::vector<Sample>> runs;
@@ -522,6 +539,9 @@ void PrintSummary(const SizeResult& r, const std::map<std::string, long>& bare,
   row("engine process / tar -xf", engine.wall, tar.wall, engine.bestWall, tar.bestWall, "");
   row("best floor / tar -xf", floor.wall, tar.wall, floor.bestWall, tar.bestWall, "");
   row("floor heap / tar -xf", heap.wall, tar.wall, heap.bestWall, tar.bestWall, "");
+  const Figures& noJoin = r.figures.at(kNoJoin);
+  row(std::string(kNoJoin) + " / tar -xf", noJoin.wall, tar.wall, noJoin.bestWall, tar.bestWall,
+      "");
   const double extra = static_cast<double>(engine.maxRssKib - bare.at("engine")) / 1024;
   std::printf("| engine peak RSS above its bare run / largest entry | %.4f | | 1.00 |\n",
               extra / MiB(r.shape.LargestEntry()));
@@ -555,6 +575,8 @@ void PrintThroughput(const SizeResult& r) {
     const Figures& f = r.figures.at(name);
     row(name == r.bestFloor ? name + " (best floor)" : name, f.wall, f.bestWall, f);
   }
+  const Figures& noJoin = r.figures.at(kNoJoin);
+  row(std::string(kNoJoin) + " (not an installation)", noJoin.wall, noJoin.bestWall, noJoin);
   const Figures& engine = r.figures.at("engine");
   row("engine, RunInstallation", engine.run, engine.bestRun, engine);
   row("engine, whole process", engine.wall, engine.bestWall, engine);
