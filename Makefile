@@ -1,7 +1,9 @@
 # make run   - install what is missing, build, and start the demo
 # make test  - install what is missing, build, and run every test; then the
-#              same tests built with the sanitizers
+#              same tests built with the sanitizers, and the fuzz target for
+#              a minute
 # make sanitize - build with AddressSanitizer and UBSan and run every test
+# make fuzz  - build the fuzz target and run it for FUZZ_TIME seconds
 # make build - configure and build only
 # make bench - build in Release and run the benchmarks (bench/README.md)
 
@@ -9,7 +11,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize bench clean
+.PHONY: all deps configure build run test sanitize fuzz bench clean
 
 all: build
 
@@ -28,6 +30,7 @@ run: deps build
 test: deps build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize
+	$(MAKE) fuzz FUZZ_TIME=$(FUZZ_TEST_TIME)
 
 # Any sanitizer report ends the program that made it, and so fails its test.
 # Leaks of the third-party libraries in tests/lsan-suppressions.txt are not
@@ -42,6 +45,25 @@ sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNALTEP_SANITIZE=ON
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The fuzz target (fuzz/README.md), built with clang, started from the seeds
+# that fuzz/make-seeds packs; what it adds stays in $(FUZZ_DIR)/corpus, and
+# an input that fails lands in $(FUZZ_DIR)/artifacts.
+FUZZ_DIR ?= build-fuzz
+FUZZ_TIME ?= 600
+FUZZ_TEST_TIME ?= 60
+FUZZ_ARGS ?=
+FUZZ_ABS = $(abspath $(FUZZ_DIR))
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DNALTEP_FUZZ=ON
+	$(SANITIZER_ENV) cmake --build $(FUZZ_DIR) -j $(JOBS) --target install_fuzzer naltep
+	rm -rf $(FUZZ_DIR)/seeds
+	$(SANITIZER_ENV) fuzz/make-seeds $(FUZZ_DIR)/naltep $(FUZZ_DIR)/seeds
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
+	$(SANITIZER_ENV) $(FUZZ_DIR)/install_fuzzer -max_total_time=$(FUZZ_TIME) -max_len=4096 \
+	  -timeout=10 -print_final_stats=1 -artifact_prefix=$(FUZZ_ABS)/artifacts/ $(FUZZ_ARGS) \
+	  $(FUZZ_ABS)/corpus $(FUZZ_ABS)/seeds
 
 # Release at -O2: GCC 12 at -O3 warns falsely (-Wrestrict) in std::string code.
 BENCH_DIR ?= build-bench
