@@ -523,33 +523,41 @@ void PrintSummary(const SizeResult& r, const std::map<std::string, long>& bare,
   const Figures& tar = r.figures.at("tar -xf");
   const Figures& floor = r.figures.at(r.bestFloor);
   const Figures& heap = r.figures.at("floor heap");
+  const Figures& noJoin = r.figures.at(kNoJoin);
   const Figures& engine = r.figures.at("engine");
   std::printf("\n### Summary, package of %llu MiB\n\n",
               static_cast<unsigned long long>(r.mebibytes));
-  std::printf("| ratio | medians | best runs | goal |\n|---|---:|---:|---:|\n");
+  std::printf(
+      "| ratio | wall, medians | wall, best runs | CPU, medians | goal |\n"
+      "|---|---:|---:|---:|---:|\n");
+  // The engine's CPU time is always that of its whole process.
   auto row = [](const std::string& what, double a, double b, double bestA, double bestB,
-                const char* goal) {
-    std::printf("| %s | %s | %s | %s |\n", what.c_str(), Ratio(a, b).c_str(),
-                Ratio(bestA, bestB).c_str(), goal);
+                const std::string& cpu, const char* goal) {
+    std::printf("| %s | %s | %s | %s | %s |\n", what.c_str(), Ratio(a, b).c_str(),
+                Ratio(bestA, bestB).c_str(), cpu.c_str(), goal);
   };
+  auto cpu = [](const Figures& a, const Figures& b) { return Ratio(a.cpu, b.cpu); };
   row("engine run / best floor (" + r.bestFloor + ")", engine.run, floor.wall, engine.bestRun,
-      floor.bestWall, "1.05");
-  row("engine run / tar -xf", engine.run, tar.wall, engine.bestRun, tar.bestWall, "1.30");
-  row("engine process / best floor", engine.wall, floor.wall, engine.bestWall, floor.bestWall, "");
-  row("engine process / tar -xf", engine.wall, tar.wall, engine.bestWall, tar.bestWall, "");
-  row("best floor / tar -xf", floor.wall, tar.wall, floor.bestWall, tar.bestWall, "");
-  row("floor heap / tar -xf", heap.wall, tar.wall, heap.bestWall, tar.bestWall, "");
-  const Figures& noJoin = r.figures.at(kNoJoin);
-  row(std::string(kNoJoin) + " / tar -xf", noJoin.wall, tar.wall, noJoin.bestWall, tar.bestWall,
+      floor.bestWall, cpu(engine, floor), "1.05");
+  row("engine run / tar -xf", engine.run, tar.wall, engine.bestRun, tar.bestWall, cpu(engine, tar),
+      "1.30");
+  row("engine process / best floor", engine.wall, floor.wall, engine.bestWall, floor.bestWall,
+      cpu(engine, floor), "");
+  row("engine process / tar -xf", engine.wall, tar.wall, engine.bestWall, tar.bestWall,
+      cpu(engine, tar), "");
+  row("best floor / tar -xf", floor.wall, tar.wall, floor.bestWall, tar.bestWall, cpu(floor, tar),
       "");
+  row("floor heap / tar -xf", heap.wall, tar.wall, heap.bestWall, tar.bestWall, cpu(heap, tar), "");
+  row(std::string(kNoJoin) + " / tar -xf", noJoin.wall, tar.wall, noJoin.bestWall, tar.bestWall,
+      cpu(noJoin, tar), "");
   const double extra = static_cast<double>(engine.maxRssKib - bare.at("engine")) / 1024;
-  std::printf("| engine peak RSS above its bare run / largest entry | %.4f | | 1.00 |\n",
+  std::printf("| engine peak RSS above its bare run / largest entry | %.4f | | | 1.00 |\n",
               extra / MiB(r.shape.LargestEntry()));
   row("setup start-up / minimal Qt program, offscreen", offscreen.setup, offscreen.hello,
-      offscreen.bestSetup, offscreen.bestHello, "");
+      offscreen.bestSetup, offscreen.bestHello, "", "");
   if (onX) {
     row("setup start-up / minimal Qt program, Xvfb", onX->setup, onX->hello, onX->bestSetup,
-        onX->bestHello, "");
+        onX->bestHello, "", "");
   }
 }
 
