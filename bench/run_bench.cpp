@@ -692,6 +692,13 @@ int main(int argc, char** argv) {
   std::printf("- load average before: %s\n", LoadAverage().c_str());
   std::fflush(stdout);
 
+  // The package, the files it installs, their archive and one output
+  // (the floor without the join leaves its part files as well).
+  const std::uint64_t needed = 5 * options.sizes.back() * 1024 * 1024;
+  if (fs::space(options.work).available < needed) {
+    Fail("needs " + std::to_string(needed >> 30) + " GiB free in " + options.work.string());
+  }
+
   std::vector<SizeResult> results;
   for (std::uint64_t size : options.sizes) {
     results.push_back(MeasureSize(options, size, options.rounds));
