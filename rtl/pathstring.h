@@ -13,11 +13,11 @@ class PathString {
  public:
   static constexpr std::size_t kMaxLength = 255;
 
+  // Implicit on purpose: a text is assigned to a PathString as to a string.
   PathString() = default;
-  PathString(std::string_view text);  // NOLINT(google-explicit-constructor): assigning text is the normal use
-  PathString(const char* text) : PathString(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
-  PathString(const std::string& text)  // NOLINT(google-explicit-constructor)
-      : PathString(std::string_view(text)) {}
+  PathString(std::string_view text);
+  PathString(const char* text) : PathString(std::string_view(text)) {}
+  PathString(const std::string& text) : PathString(std::string_view(text)) {}
 
   // Assigning keeps the first 255 characters; appending stops at 255.
   PathString& operator=(std::string_view text);

@@ -58,7 +58,8 @@ std::vector<std::uint8_t> ReadHostFile(const std::string& hostPath) {
 
 void WriteHostFile(const std::string& hostPath, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteHostFile(const std::string& hostPath, const std::string& text) {
@@ -71,7 +72,8 @@ void MakeHostDir(const std::string& hostPath) { fs::create_directories(hostPath)
 
 std::vector<std::string> ListHostDir(const std::string& hostPath) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(hostPath)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(hostPath))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
