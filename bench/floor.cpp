@@ -47,12 +47,14 @@ void* MapAligned(std::size_t size) {
   const std::size_t length = size + kHugePage;
   void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  if (aligned > start) munmap(raw, aligned - start);
-  const std::uintptr_t end = start + length;
-  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
-  return reinterpret_cast<void*>(aligned);
+  auto* start = static_cast<std::uint8_t*>(raw);
+  const std::size_t head =
+      (kHugePage - reinterpret_cast<std::uintptr_t>(raw) % kHugePage) % kHugePage;
+  std::uint8_t* aligned = start + head;
+  if (head > 0) munmap(start, head);
+  std::uint8_t* end = start + length;
+  if (end > aligned + size) munmap(aligned + size, static_cast<std::size_t>(end - aligned - size));
+  return aligned;
 }
 
 void* Map(std::size_t size, bool huge) {

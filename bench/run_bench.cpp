@@ -109,6 +109,7 @@ Sample Run(const std::vector<std::string>& args, const Env& env, const fs::path&
     dup2(out[1], 1);
     dup2(err, 2);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     alarm(timeoutSeconds);

@@ -61,12 +61,13 @@ std::uint8_t* MapLarge(std::size_t size, std::size_t* length) {
   void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   // Trim the mapping to the huge page boundary and the length.
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = aligned + *length;
-  if (aligned > start) munmap(raw, aligned - start);
-  if (start + mapped > end) munmap(reinterpret_cast<void*>(end), start + mapped - end);
-  auto* block = reinterpret_cast<std::uint8_t*>(aligned);
+  auto* start = static_cast<std::uint8_t*>(raw);
+  const std::size_t head =
+      (kHugePage - reinterpret_cast<std::uintptr_t>(raw) % kHugePage) % kHugePage;
+  std::uint8_t* block = start + head;
+  std::uint8_t* end = block + *length;
+  if (head > 0) munmap(start, head);
+  if (start + mapped > end) munmap(end, static_cast<std::size_t>(start + mapped - end));
   madvise(block, *length, MADV_HUGEPAGE);  // a hint: without huge pages it is only slower
   return block;
 }
