@@ -110,7 +110,7 @@ TEST_F(JoinProgramFileTest, PartThatCannotBeReadIsLeftOutAndStillRemoved) {
 
     EXPECT_EQ(rtl::IOResult(), c.pending);
     EXPECT_EQ(ListHostDir(Target()), std::vector<std::string>{"NALTrain.exe"});
-    // Parts 1 to 3, then at most what dat4 held after its length field,
+    // The payloads of dat1 to dat3, then at most what dat4 held after its length field,
     // then parts 5 to 7: nothing twice, nothing invented.
     const Bytes program = ProgramFile();
     const Bytes before = Slice(JoinedPayloads(), 0, 4 + 2 + 3);

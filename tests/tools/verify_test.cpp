@@ -83,7 +83,7 @@ TEST_F(VerifyTest, ACorrectInstallationPassesWhateverElseTheDirectoryHolds) {
 
 TEST_F(VerifyTest, EachDifferenceIsNamedWithItsFileAndFirstDifferingByte) {
   const Bytes& program = app_.at("NALTrain.exe");
-  // Parts 1 and 2 are the same size; swapped, the first difference is
+  // dat1 and dat2 are the same size; swapped, the first difference is
   // where their bytes first differ.
   const std::size_t swapOffset = static_cast<std::size_t>(
       std::mismatch(program.begin(), program.begin() + 715, program.begin() + 715).first -
