@@ -13,11 +13,6 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
   setAutoFillBackground(true);
 }
 
-void TLabel::SetCaption(const QString& text) {
-  setText(text);
-  AdjustBounds();
-}
-
 void TLabel::AdjustBounds() {
   const QFontMetrics metrics(font());
   resize(metrics.horizontalAdvance(text()), metrics.height());

@@ -21,7 +21,6 @@ class TLabel : public QLabel {
   bool Transparent() const { return !autoFillBackground(); }
   void SetTransparent(bool transparent) { setAutoFillBackground(!transparent); }
 
-  void SetCaption(const QString& text);
   // Width and height of the text in the label's font; the position stays.
   void AdjustBounds();
 };

@@ -19,8 +19,6 @@ class TMessageForm : public QDialog {
  public:
   explicit TMessageForm(const MessageRequest& request);
 
-  QPushButton* OkButton() const { return okButton_; }
-
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 

@@ -63,13 +63,12 @@ class TDirectoryListBox : public QListWidget {
   // The label that shows the current directory; it receives it at once.
   void SetDirLabel(QLabel* label);
 
-  // Where each line leads: the path of a level, or of a subdirectory.
-  QString PathOfLine(int row) const;
-
  signals:
   void OnChange();
 
  private:
+  // Where each line leads: the path of a level, or of a subdirectory.
+  QString PathOfLine(int row) const;
   void Rebuild();
   void OpenLine(QListWidgetItem* item);
 

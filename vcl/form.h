@@ -42,8 +42,6 @@ class TForm : public QWidget {
   int Width() const { return frameGeometry().width(); }
   int Height() const { return frameGeometry().height(); }
   void SetBounds(int left, int top, int width, int height);
-  void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
-  void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
 
  signals:
   void OnCreate();

@@ -35,7 +35,7 @@ class JoinProgramFileTest : public EngineTest {
   }
 
   // Payloads of the given sizes, each part file with trailing bytes of its
-  // own length after the payload (part 1 has none).
+  // own length after the payload (dat1 has none).
   void MakeParts(const std::array<std::size_t, kPartCount>& sizes) {
     for (int part = 1; part <= kPartCount; ++part) {
       const auto index = static_cast<std::size_t>(part - 1);
@@ -111,7 +111,7 @@ TEST_F(JoinProgramFileTest, PartThatCannotBeReadIsLeftOutAndStillRemoved) {
     EXPECT_EQ(rtl::IOResult(), c.pending);
     EXPECT_EQ(ListHostDir(Target()), std::vector<std::string>{"NALTrain.exe"});
     // The payloads of dat1 to dat3, then at most what dat4 held after its length field,
-    // then parts 5 to 7: nothing twice, nothing invented.
+    // then the payloads of dat5 to dat7: nothing twice, nothing invented.
     const Bytes program = ProgramFile();
     const Bytes before = Slice(JoinedPayloads(), 0, 4 + 2 + 3);
     const Bytes after = Slice(JoinedPayloads(), 4 + 2 + 3 + 5);
