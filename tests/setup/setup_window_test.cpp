@@ -9,6 +9,7 @@
 
 #include "rtl/memory.h"
 #include "setup_fixture.h"
+#include "support/package.h"
 #include "win/win.h"
 
 namespace {
@@ -28,21 +29,12 @@ void RunUntilTerminated() {
   vcl::Application->Run();
 }
 
-// A complete package of 17 small entries; the seven parts carry "p1".."p7".
-std::vector<std::uint8_t> SmallPackage() {
-  std::vector<std::uint8_t> bytes;
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  for (int entry = 1; entry <= 17; ++entry) {
-    const bool part = entry >= 5 && entry <= 11;
-    const std::string data =
-        part ? "p" + std::to_string(entry - 4) : "entry " + std::to_string(entry);
-    put32(static_cast<std::uint32_t>(data.size() + (part ? 4 : 0)));
-    if (part) put32(static_cast<std::uint32_t>(data.size()));
-    bytes.insert(bytes.end(), data.begin(), data.end());
-  }
-  return bytes;
+// A complete package of a few bytes an entry, on the medium C:\medium.
+testsupport::Package PutPackageOnMedium(const testsupport::TempDrive& drive) {
+  const testsupport::Package package = testsupport::MakePackage(7, testsupport::SmallShape());
+  testsupport::MakeHostDir(drive.Host("medium"));
+  testsupport::WriteHostFile(drive.Host("medium/NALTEP"), package.Encode());
+  return package;
 }
 
 TEST_F(SetupWindowTest, CoversTheScreenAndPlacesItsControlsFromTheOuterSize) {
@@ -170,8 +162,7 @@ TEST_P(EndingTheProgram, EndsTheMessageLoopWithoutAQuestion) {
 INSTANTIATE_TEST_SUITE_P(EscAbbrechenCloseBox, EndingTheProgram, testing::Values(0, 1, 2));
 
 TEST_F(SetupWindowTest, TheCopyTimerInstallsOnceAndEndsTheProgram) {
-  testsupport::MakeHostDir(drive_.Host("medium"));
-  testsupport::WriteHostFile(drive_.Host("medium/NALTEP"), SmallPackage());
+  const testsupport::Package package = PutPackageOnMedium(drive_);
   FrmSetup->SourcePath = "C:\\medium\\";
   FrmSetup->TargetPath = "C:\\NAL_TEP\\";
 
@@ -181,9 +172,7 @@ TEST_F(SetupWindowTest, TheCopyTimerInstallsOnceAndEndsTheProgram) {
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled());
   ASSERT_EQ(Messages().size(), 1u) << "one run only";
   EXPECT_EQ(Messages()[0].text, "Die Installation wurde erfolgreich beendet!");
-  EXPECT_EQ(testsupport::ReadHostFile(drive_.Host("NAL_TEP/NALTrain.exe")),
-            (std::vector<std::uint8_t>{'p', '1', 'p', '2', 'p', '3', 'p', '4', 'p', '5', 'p', '6',
-                                       'p', '7'}));
+  EXPECT_EQ(testsupport::ReadHostFile(drive_.Host("NAL_TEP/NALTrain.exe")), package.programFile);
 }
 
 TEST_F(SetupWindowTest, TheProgramEndsAfterAReportedIoError) {
@@ -198,8 +187,7 @@ TEST_F(SetupWindowTest, TheProgramEndsAfterAReportedIoError) {
 }
 
 TEST_F(SetupWindowTest, AfterRunningOutOfMemoryTheWindowStaysAndShowsTheError) {
-  testsupport::MakeHostDir(drive_.Host("medium"));
-  testsupport::WriteHostFile(drive_.Host("medium/NALTEP"), SmallPackage());
+  PutPackageOnMedium(drive_);
   FrmSetup->SourcePath = "C:\\medium\\";
   rtl::FailAllocation(1);
 
