@@ -1,7 +1,7 @@
 # make run   - install what is missing, build, and start the demo
 # make test  - install what is missing, build, and run every test; then the
 #              same tests built with the sanitizers, and the fuzz target for
-#              a minute
+#              a minute (scripts/test-all: the last lines name what failed)
 # make sanitize - build with AddressSanitizer and UBSan and run every test
 # make fuzz  - build the fuzz target and run it for FUZZ_TIME seconds
 # make build - configure and build only
@@ -11,7 +11,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize fuzz bench clean
+.PHONY: all deps configure build run test sanitize sanitize-build sanitize-test fuzz bench clean
 
 all: build
 
@@ -27,10 +27,8 @@ build: configure
 run: deps build
 	scripts/demo $(BUILD_DIR)
 
-test: deps build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	$(MAKE) sanitize
-	$(MAKE) fuzz FUZZ_TIME=$(FUZZ_TEST_TIME)
+test: deps
+	JOBS=$(JOBS) FUZZ_TEST_TIME=$(FUZZ_TEST_TIME) scripts/test-all
 
 # Any sanitizer report ends the program that made it, and so fails its test.
 # Leaks of the third-party libraries in tests/lsan-suppressions.txt are not
@@ -42,16 +40,25 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 sanitize: deps
+	$(MAKE) sanitize-build
+	$(MAKE) sanitize-test
+
+sanitize-build:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNALTEP_SANITIZE=ON
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
+sanitize-test:
+	rm -f $(SANITIZE_DIR)/Testing/Temporary/LastTestsFailed.log
 	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # The fuzz target (fuzz/README.md), built with clang, started from the seeds
 # that fuzz/make-seeds packs; what it adds stays in $(FUZZ_DIR)/corpus, and
-# an input that fails lands in $(FUZZ_DIR)/artifacts.
+# an input that fails lands in $(FUZZ_DIR)/artifacts. FUZZ_SEED 0 lets
+# libFuzzer choose a new seed each run; make test gives a fixed one.
 FUZZ_DIR ?= build-fuzz
 FUZZ_TIME ?= 600
 FUZZ_TEST_TIME ?= 60
+FUZZ_SEED ?= 0
 FUZZ_ARGS ?=
 FUZZ_ABS = $(abspath $(FUZZ_DIR))
 fuzz: deps
@@ -62,7 +69,7 @@ fuzz: deps
 	$(SANITIZER_ENV) fuzz/make-seeds $(FUZZ_DIR)/naltep $(FUZZ_DIR)/seeds
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
 	$(SANITIZER_ENV) $(FUZZ_DIR)/install_fuzzer -max_total_time=$(FUZZ_TIME) -max_len=4096 \
-	  -timeout=10 -print_final_stats=1 -artifact_prefix=$(FUZZ_ABS)/artifacts/ $(FUZZ_ARGS) \
+	  -timeout=10 -seed=$(FUZZ_SEED) -print_final_stats=1 -artifact_prefix=$(FUZZ_ABS)/artifacts/ $(FUZZ_ARGS) \
 	  $(FUZZ_ABS)/corpus $(FUZZ_ABS)/seeds
 
 # Release at -O2: GCC 12 at -O3 warns falsely (-Wrestrict) in std::string code.

@@ -21,20 +21,30 @@ xdriver_start_x() {
 xdriver_stop_x() {
   if [ -n "${XDRIVER_SETUP_PID:-}" ]; then kill "$XDRIVER_SETUP_PID" 2>/dev/null || true; fi
   if [ -n "${XDRIVER_XVFB_PID:-}" ]; then kill "$XDRIVER_XVFB_PID" 2>/dev/null || true; fi
+  rm -f "${XDRIVER_STATUS_FILE:-}" "${XDRIVER_OUTPUT_FILE:-}"
   XDRIVER_SETUP_PID=
   XDRIVER_XVFB_PID=
 }
 
 # Starts a setup program in the background at 120 pixels per inch; its exit
-# status lands in $XDRIVER_STATUS_FILE.
+# status lands in $XDRIVER_STATUS_FILE, what it prints in $XDRIVER_OUTPUT_FILE.
 xdriver_start_setup() {
   local program=$1
   XDRIVER_STATUS_FILE=$(mktemp)
+  XDRIVER_OUTPUT_FILE=$(mktemp)
   (
-    QT_FONT_DPI=120 "$program" >/dev/null 2>&1
+    QT_FONT_DPI=120 "$program" >"$XDRIVER_OUTPUT_FILE" 2>&1
     echo $? >"$XDRIVER_STATUS_FILE"
   ) &
   XDRIVER_SETUP_PID=$!
+}
+
+# Prints what the setup program printed, if anything (after a failure).
+xdriver_setup_output() {
+  if [ -s "${XDRIVER_OUTPUT_FILE:-}" ]; then
+    echo "--- what the setup program printed:"
+    tail -n 60 "$XDRIVER_OUTPUT_FILE"
+  fi
 }
 
 # Waits until the setup program has ended and prints its exit status.

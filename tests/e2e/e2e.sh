@@ -15,7 +15,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/naltep-e2e-XXXXXX")
 shots=$build/e2e-screenshots/$case_name
 rm -rf "$shots"
 mkdir -p "$shots" "$work/c" "$work/content"
+# After a failure: what was on the screen, and what the program printed.
 cleanup() {
+  if [ $? -ne 0 ]; then
+    import -window root "$shots/failure.png" 2>/dev/null &&
+      echo "the screen at the failure: $shots/failure.png" >&2
+    xdriver_setup_output >&2
+  fi
   xdriver_stop_x
   rm -rf "$work"
 }
