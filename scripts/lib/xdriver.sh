@@ -14,7 +14,23 @@ xdriver_start_x() {
   XDRIVER_XVFB_PID=$!
   read -r display <"$fifo"
   rm -f "$fifo"
+  if [ -z "$display" ]; then
+    echo "the X server did not start" >&2
+    return 1
+  fi
   export DISPLAY=":$display"
+  # Nothing starts on the display before the server there answers.
+  if ! xdpyinfo >/dev/null 2>&1; then
+    echo "no X server answers on $DISPLAY" >&2
+    return 1
+  fi
+}
+
+# Says whether our X server is still running (after a failure).
+xdriver_x_state() {
+  if [ -n "${XDRIVER_XVFB_PID:-}" ] && ! kill -0 "$XDRIVER_XVFB_PID" 2>/dev/null; then
+    echo "the X server on $DISPLAY (pid $XDRIVER_XVFB_PID) had ended"
+  fi
 }
 
 # Stops the X server, and a setup program that is still running.

@@ -18,6 +18,7 @@ mkdir -p "$shots" "$work/c" "$work/content"
 # After a failure: what was on the screen, and what the program printed.
 cleanup() {
   if [ $? -ne 0 ]; then
+    xdriver_x_state >&2
     import -window root "$shots/failure.png" 2>/dev/null &&
       echo "the screen at the failure: $shots/failure.png" >&2
     xdriver_setup_output >&2
