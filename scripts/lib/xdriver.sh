@@ -10,7 +10,8 @@ xdriver_start_x() {
   local fifo display
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XDRIVER_XVFB_LOG=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$XDRIVER_XVFB_LOG" 2>&1 &
   XDRIVER_XVFB_PID=$!
   read -r display <"$fifo"
   rm -f "$fifo"
@@ -26,18 +27,30 @@ xdriver_start_x() {
   fi
 }
 
-# Says whether our X server is still running (after a failure).
+# Says whether our X server is still running, and what it printed (after a
+# failure).
 xdriver_x_state() {
   if [ -n "${XDRIVER_XVFB_PID:-}" ] && ! kill -0 "$XDRIVER_XVFB_PID" 2>/dev/null; then
     echo "the X server on $DISPLAY (pid $XDRIVER_XVFB_PID) had ended"
   fi
+  if [ -s "${XDRIVER_XVFB_LOG:-}" ]; then
+    echo "--- what the X server printed:"
+    tail -n 20 "$XDRIVER_XVFB_LOG"
+  fi
 }
 
-# Stops the X server, and a setup program that is still running.
+# Stops a setup program that is still running, then the X server, and waits
+# until both have gone, so that the display is free when this returns.
 xdriver_stop_x() {
-  if [ -n "${XDRIVER_SETUP_PID:-}" ]; then kill "$XDRIVER_SETUP_PID" 2>/dev/null || true; fi
-  if [ -n "${XDRIVER_XVFB_PID:-}" ]; then kill "$XDRIVER_XVFB_PID" 2>/dev/null || true; fi
-  rm -f "${XDRIVER_STATUS_FILE:-}" "${XDRIVER_OUTPUT_FILE:-}"
+  if [ -n "${XDRIVER_SETUP_PID:-}" ]; then
+    pkill -P "$XDRIVER_SETUP_PID" 2>/dev/null || true
+    wait "$XDRIVER_SETUP_PID" 2>/dev/null || true
+  fi
+  if [ -n "${XDRIVER_XVFB_PID:-}" ]; then
+    kill "$XDRIVER_XVFB_PID" 2>/dev/null || true
+    wait "$XDRIVER_XVFB_PID" 2>/dev/null || true
+  fi
+  rm -f "${XDRIVER_STATUS_FILE:-}" "${XDRIVER_OUTPUT_FILE:-}" "${XDRIVER_XVFB_LOG:-}"
   XDRIVER_SETUP_PID=
   XDRIVER_XVFB_PID=
 }
