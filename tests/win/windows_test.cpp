@@ -118,8 +118,8 @@ TEST_F(WindowsTest, NamesInAnyScriptAndAnyCase) {
   EXPECT_EQ(win::GetLastError(), win::kErrorInvalidName);
 }
 
-// A drive without a medium: under Wine the test run provides one (a drive
-// letter whose folder is missing); a machine without one skips.
+// A drive without a medium (a CD drive with no disc). Wine has none: its
+// drives whose folder is missing still count as ready there.
 TEST_F(WindowsTest, ADriveWithoutAMediumIsNotReady) {
   const auto drives = win::ListDrives();
   const auto notReady =
