@@ -20,7 +20,10 @@ bool Fail() {
   return false;
 }
 
-HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+// The handles are kept as numbers.
+HANDLE Native(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
 
 constexpr DWORD kMaxChunk = DWORD{1} << 30;
 

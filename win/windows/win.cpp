@@ -22,7 +22,10 @@ const ::HANDLE kNativeInvalidHandle = INVALID_HANDLE_VALUE;
 namespace win {
 namespace {
 
-::HANDLE Native(HANDLE file) { return reinterpret_cast<::HANDLE>(file); }
+// Our handles are the system's, kept as numbers.
+::HANDLE Native(HANDLE file) {
+  return reinterpret_cast<::HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
+}
 
 // The most one ReadFile or WriteFile moves; larger transfers are split.
 constexpr DWORD kMaxChunk = DWORD{1} << 30;
