@@ -90,6 +90,8 @@ Writer::Writer(const fs::path& dir, const std::string& name, bool executable) {
     Fail();
     CloseRetrying(fd);
     handle_ = kClosed;
+    ::unlink(pattern.c_str());
+    path_.clear();
   }
 }
 
