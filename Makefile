@@ -6,12 +6,15 @@
 # make fuzz  - build the fuzz target and run it for FUZZ_TIME seconds
 # make build - configure and build only
 # make bench - build in Release and run the benchmarks (bench/README.md)
+# make windows - build for 32-bit Windows into build-win32/ (naltep.exe)
+# make test-windows - build the Windows tests and run them under Wine
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize sanitize-build sanitize-test fuzz bench clean
+.PHONY: all deps configure build run test sanitize sanitize-build sanitize-test fuzz bench windows \
+  test-windows clean
 
 all: build
 
@@ -78,6 +81,17 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_programs
 	$(BENCH_DIR)/bench/naltep_bench --build $(BENCH_DIR) $(BENCH_ARGS)
+
+# The Windows build (cmake/mingw-w64-i686.cmake): everything linked
+# statically, so that each program needs only Windows' own DLLs.
+WIN_DIR ?= build-win32
+windows: deps
+	cmake -S . -B $(WIN_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --build $(WIN_DIR) -j $(JOBS)
+
+test-windows: windows
+	scripts/wine-tests $(BUILD_TYPE) $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR)

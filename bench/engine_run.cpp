@@ -20,6 +20,7 @@
 #include "src/install/install.h"
 #include "vcl/application.h"
 #include "win/drives.h"
+#include "win/posix/stand_in.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

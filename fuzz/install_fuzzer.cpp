@@ -31,6 +31,7 @@
 #include "vcl/application.h"
 #include "vcl/gauge.h"
 #include "win/drives.h"
+#include "win/posix/stand_in.h"
 #include "win/win.h"
 
 namespace {

@@ -2,20 +2,18 @@
 // and the engine frees each one before it allocates the next. Fresh memory
 // costs a page fault and a cleared page for every 4 KiB touched, which for
 // such sizes takes longer than reading and writing the bytes. So a large
-// buffer is a mapping of its own on transparent huge pages, and a freed one
-// is kept for the next buffer that fits into it, large or small: after the
-// largest entry the installation touches no fresh memory at all, and it
-// never holds more than its largest entry. Small buffers come from the
-// heap while no block is kept.
+// buffer is a block of pages of its own (on huge pages where the system has
+// them, pages.h), and a freed one is kept for the next buffer that fits into
+// it, large or small: after the largest entry the installation touches no
+// fresh memory at all, and it never holds more than its largest entry. Small
+// buffers come from the heap while no block is kept.
 #include "rtl/memory.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "rtl/errors.h"
+#include "rtl/pages.h"
 
 // AddressSanitizer watches heap blocks, not mappings: under it every buffer
 // comes from the heap, so that it sees each one's bounds.
@@ -44,33 +42,6 @@ constexpr std::size_t kLargeBuffer = SIZE_MAX;
 #else
 constexpr std::size_t kLargeBuffer = std::size_t{1} << 20;
 #endif
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-std::size_t PageSize() {
-  static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return size;
-}
-
-// A mapping of at least `size` bytes that starts on a huge page boundary, so
-// that every whole huge page of it can be one; its length in `*length`.
-// nullptr when the system has no room for it.
-std::uint8_t* MapLarge(std::size_t size, std::size_t* length) {
-  if (size > SIZE_MAX - 2 * kHugePage) return nullptr;
-  *length = (size + PageSize() - 1) & ~(PageSize() - 1);
-  const std::size_t mapped = *length + kHugePage;
-  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  // Trim the mapping to the huge page boundary and the length.
-  auto* start = static_cast<std::uint8_t*>(raw);
-  const std::size_t head =
-      (kHugePage - reinterpret_cast<std::uintptr_t>(raw) % kHugePage) % kHugePage;
-  std::uint8_t* block = start + head;
-  std::uint8_t* end = block + *length;
-  if (head > 0) munmap(start, head);
-  if (start + mapped > end) munmap(end, static_cast<std::size_t>(start + mapped - end));
-  madvise(block, *length, MADV_HUGEPAGE);  // a hint: without huge pages it is only slower
-  return block;
-}
 
 // The large block freed last, kept for the next buffer that fits. Like the
 // pending I/O code it belongs to the one thread that does file work.
@@ -81,7 +52,7 @@ struct KeptBlock {
 KeptBlock kept;
 
 void Unmap(KeptBlock& block) {
-  if (block.data != nullptr) munmap(block.data, block.length);
+  if (block.data != nullptr) UnmapLarge(block.data, block.length);
   block = {};
 }
 
@@ -117,7 +88,7 @@ Buffer::~Buffer() {
     Unmap(kept);
     kept = {data_, length_};
   } else {
-    munmap(data_, length_);
+    UnmapLarge(data_, length_);
   }
 }
 

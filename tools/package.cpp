@@ -1,89 +1,26 @@
 #include "tools/package.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
+
+#include "tools/platform.h"
 
 namespace naltep {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::LastErrorText;
+using platform::Reader;
 
 constexpr std::size_t kChunkSize = 1 << 20;
-
-std::string SystemText(int error) { return std::strerror(error); }
 
 // A failure while the medium is being written; its text names the file.
 class PackError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Close(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      Close();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // 0, or the error of the close.
-  int Close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
-Descriptor OpenForReading(const fs::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return Descriptor(fd);
-}
-
-// Reads up to `count` bytes, fewer only at the end of the file; -1 on error.
-ssize_t ReadFull(int fd, char* data, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd, data + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-// Like ReadFull, at an offset.
-ssize_t ReadFullAt(int fd, char* data, std::size_t count, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, data + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
 
 std::array<char, 4> LengthField(std::int64_t length) {
   const auto value = static_cast<std::uint32_t>(length);
@@ -102,68 +39,58 @@ std::int32_t DecodeLength(const char* bytes) {
 // to its final name when complete. Until then the destructor removes it.
 class TempFile {
  public:
-  TempFile(const fs::path& dir, const std::string& finalName, mode_t mode)
+  TempFile(const fs::path& dir, const std::string& finalName, bool executable)
       : final_(dir / finalName) {
-    std::string pattern = (dir / ("." + finalName + ".tmp-XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-      throw PackError("cannot create a temporary file in " + dir.string() + ": " +
-                      SystemText(errno));
+    file_.emplace(dir, finalName, executable);
+    if (!file_->IsOpen()) {
+      throw PackError("cannot create a temporary file in " + dir.string() + ": " + LastErrorText());
     }
-    fd_ = Descriptor(fd);
-    path_ = pattern;
-    if (::fchmod(fd, mode) != 0) Fail(errno);
+    path_ = file_->Path();
   }
   ~TempFile() {
-    fd_.Close();
-    if (!path_.empty()) ::unlink(path_.c_str());
+    file_.reset();
+    if (!path_.empty()) platform::RemoveQuietly(path_);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   void Write(const char* data, std::size_t count) {
-    while (count > 0) {
-      const ssize_t n = ::write(fd_.get(), data, count);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail(errno);
-      data += n;
-      count -= static_cast<std::size_t>(n);
-      written_ += static_cast<std::uint64_t>(n);
-    }
+    if (!file_->Write(data, count)) Fail();
+    written_ += count;
   }
 
   // Makes the content durable; nothing may be written afterwards.
   void Finish() {
-    if (::fsync(fd_.get()) != 0) Fail(errno);
-    if (const int error = fd_.Close(); error != 0) Fail(error);
+    if (!file_->FinishDurably()) Fail();
   }
 
+  // Replaces whatever had the final name, durably.
   void RenameIntoPlace() {
-    if (::rename(path_.c_str(), final_.c_str()) != 0) Fail(errno);
+    if (!platform::ReplaceDurably(path_, final_)) Fail();
     path_.clear();
   }
 
   std::uint64_t written() const { return written_; }
 
  private:
-  [[noreturn]] void Fail(int error) const {
-    throw PackError("cannot write " + final_.string() + ": " + SystemText(error));
+  [[noreturn]] void Fail() const {
+    throw PackError("cannot write " + final_.string() + ": " + LastErrorText());
   }
 
   fs::path final_;
-  std::string path_;
-  Descriptor fd_;
+  fs::path path_;
+  std::optional<platform::Writer> file_;
   std::uint64_t written_ = 0;
 };
 
 // Copies exactly `count` bytes from `in` (the file `source`) to `out`.
-void CopyBytes(int in, const fs::path& source, std::uint64_t count, TempFile& out,
+void CopyBytes(Reader& in, const fs::path& source, std::uint64_t count, TempFile& out,
                std::vector<char>& buffer) {
   while (count > 0) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-    const ssize_t n = ReadFull(in, buffer.data(), want);
-    if (n < 0) throw PackError("cannot read " + source.string() + ": " + SystemText(errno));
+    const std::int64_t n = in.Read(buffer.data(), want);
+    if (n < 0) throw PackError("cannot read " + source.string() + ": " + LastErrorText());
     if (static_cast<std::size_t>(n) < want) {
       throw PackError(source.string() + " became shorter while it was being read");
     }
@@ -172,31 +99,41 @@ void CopyBytes(int in, const fs::path& source, std::uint64_t count, TempFile& ou
   }
 }
 
-void ExpectEnd(int in, const fs::path& source) {
+void ExpectEnd(Reader& in, const fs::path& source) {
   char byte;
-  const ssize_t n = ReadFull(in, &byte, 1);
-  if (n < 0) throw PackError("cannot read " + source.string() + ": " + SystemText(errno));
+  const std::int64_t n = in.Read(&byte, 1);
+  if (n < 0) throw PackError("cannot read " + source.string() + ": " + LastErrorText());
   if (n > 0) throw PackError(source.string() + " grew while it was being read");
 }
 
-Descriptor OpenSource(const fs::path& source) {
-  Descriptor in = OpenForReading(source);
-  if (!in.valid()) throw PackError("cannot open " + source.string() + ": " + SystemText(errno));
+Reader OpenSource(const fs::path& source) {
+  Reader in(source);
+  if (!in.IsOpen()) throw PackError("cannot open " + source.string() + ": " + LastErrorText());
   return in;
 }
 
 // The size of a source file, or an error that names it.
 std::optional<std::uint64_t> SourceSize(const fs::path& path, std::vector<std::string>& errors) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    errors.push_back(path.string() + (errno == ENOENT ? ": missing" : ": " + SystemText(errno)));
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    errors.push_back(path.string() + ": missing");
     return std::nullopt;
   }
-  if (!S_ISREG(info.st_mode)) {
+  if (error) {
+    errors.push_back(path.string() + ": " + error.message());
+    return std::nullopt;
+  }
+  if (status.type() != fs::file_type::regular) {
     errors.push_back(path.string() + ": not a regular file");
     return std::nullopt;
   }
-  return static_cast<std::uint64_t>(info.st_size);
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) {
+    errors.push_back(path.string() + ": " + error.message());
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(size);
 }
 
 std::string EntryName(const EntrySlot& slot) {
@@ -229,7 +166,7 @@ class RangeReader {
     std::uint64_t offset;
     std::uint64_t size;
   };
-  RangeReader(int fd, std::vector<Range> ranges) : fd_(fd), ranges_(std::move(ranges)) {}
+  RangeReader(Reader& in, std::vector<Range> ranges) : in_(in), ranges_(std::move(ranges)) {}
 
   std::uint64_t Total() const {
     std::uint64_t total = 0;
@@ -238,7 +175,7 @@ class RangeReader {
   }
 
   // Up to `count` bytes; 0 at the end; -1 when the package cannot be read.
-  ssize_t Read(char* data, std::size_t count) {
+  std::int64_t Read(char* data, std::size_t count) {
     while (index_ < ranges_.size() && done_ == ranges_[index_].size) {
       ++index_;
       done_ = 0;
@@ -247,14 +184,14 @@ class RangeReader {
     const Range& range = ranges_[index_];
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, range.size - done_));
-    const ssize_t n = ReadFullAt(fd_, data, want, range.offset + done_);
+    const std::int64_t n = in_.ReadAt(data, want, range.offset + done_);
     if (n < 0 || static_cast<std::size_t>(n) < want) return -1;
     done_ += want;
     return n;
   }
 
  private:
-  int fd_;
+  Reader& in_;
   std::vector<Range> ranges_;
   std::size_t index_ = 0;
   std::uint64_t done_ = 0;
@@ -264,18 +201,20 @@ class RangeReader {
 std::optional<Difference> CompareFile(const fs::path& target, const std::string& name,
                                       RangeReader expected) {
   const fs::path path = target / name;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return Difference{Difference::Kind::kMissing, name, 0, name + ": missing"};
-    return Difference{Difference::Kind::kCannotRead, name, 0, name + ": " + SystemText(errno)};
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    return Difference{Difference::Kind::kMissing, name, 0, name + ": missing"};
   }
-  if (!S_ISREG(info.st_mode)) {
+  if (error)
+    return Difference{Difference::Kind::kCannotRead, name, 0, name + ": " + error.message()};
+  if (status.type() != fs::file_type::regular) {
     return Difference{Difference::Kind::kNotAFile, name, 0, name + ": not a regular file"};
   }
-  Descriptor in = OpenForReading(path);
-  if (!in.valid()) {
+  Reader in(path);
+  if (!in.IsOpen()) {
     return Difference{Difference::Kind::kCannotRead, name, 0,
-                      name + ": cannot open: " + SystemText(errno)};
+                      name + ": cannot open: " + LastErrorText()};
   }
 
   const std::uint64_t expectedSize = expected.Total();
@@ -284,17 +223,17 @@ std::optional<Difference> CompareFile(const fs::path& target, const std::string&
   std::uint64_t position = 0;
   std::optional<std::uint64_t> firstDifference;
   while (!firstDifference) {
-    const ssize_t wantCount = expected.Read(want.data(), want.size());
+    const std::int64_t wantCount = expected.Read(want.data(), want.size());
     if (wantCount < 0) {
       return Difference{Difference::Kind::kCannotRead, name, 0,
                         name + ": the package could not be read to compare it"};
     }
     // At the end of the package's bytes, one more byte tells a longer file.
     const std::size_t ask = wantCount == 0 ? 1 : static_cast<std::size_t>(wantCount);
-    const ssize_t haveCount = ReadFull(in.get(), have.data(), ask);
+    const std::int64_t haveCount = in.Read(have.data(), ask);
     if (haveCount < 0) {
       return Difference{Difference::Kind::kCannotRead, name, 0,
-                        name + ": cannot read: " + SystemText(errno)};
+                        name + ": cannot read: " + LastErrorText()};
     }
     if (wantCount == 0) {
       if (haveCount > 0) firstDifference = position;
@@ -312,10 +251,7 @@ std::optional<Difference> CompareFile(const fs::path& target, const std::string&
   }
   if (!firstDifference) return std::nullopt;
 
-  struct stat now {};
-  const std::uint64_t actualSize = ::fstat(in.get(), &now) == 0
-                                       ? static_cast<std::uint64_t>(now.st_size)
-                                       : static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t actualSize = in.Size().value_or(position);
   std::string text = name + ": ";
   if (actualSize == expectedSize) {
     text += "differs from the package at byte " + std::to_string(*firstDifference);
@@ -337,9 +273,8 @@ std::array<std::uint64_t, kPartCount> SplitSizes(std::uint64_t programSize) {
 }
 
 fs::path SetupBesideThisProgram() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) return {};
+  const fs::path self = platform::ThisProgram();
+  if (self.empty()) return {};
   return self.parent_path() / kSetupFileName;
 }
 
@@ -389,25 +324,25 @@ PackResult Pack(const PackRequest& request) {
 
   try {
     std::vector<char> buffer(kChunkSize);
-    TempFile package(request.mediumDir, kPackageFileName, 0644);
-    Descriptor program;
+    TempFile package(request.mediumDir, kPackageFileName, false);
+    Reader program;
     for (const EntrySlot& slot : kEntryTable) {
       if (slot.part == 0) {
         const fs::path path = request.sourceDir / slot.name;
         const std::uint64_t size = fileSizes[static_cast<std::size_t>(slot.number - 1)];
-        Descriptor in = OpenSource(path);
+        Reader in = OpenSource(path);
         package.Write(LengthField(static_cast<std::int64_t>(size)).data(), 4);
-        CopyBytes(in.get(), path, size, package, buffer);
-        ExpectEnd(in.get(), path);
+        CopyBytes(in, path, size, package, buffer);
+        ExpectEnd(in, path);
         continue;
       }
       if (slot.part == 1) program = OpenSource(programPath);
       const std::uint64_t size = partSizes[static_cast<std::size_t>(slot.part - 1)];
       package.Write(LengthField(static_cast<std::int64_t>(size) + kLengthFieldSize).data(), 4);
       package.Write(LengthField(static_cast<std::int64_t>(size)).data(), 4);
-      CopyBytes(program.get(), programPath, size, package, buffer);
+      CopyBytes(program, programPath, size, package, buffer);
       if (slot.part == kPartCount) {
-        ExpectEnd(program.get(), programPath);
+        ExpectEnd(program, programPath);
         program.Close();
       }
     }
@@ -415,27 +350,18 @@ PackResult Pack(const PackRequest& request) {
 
     std::optional<TempFile> setup;
     if (request.setup) {
-      Descriptor in = OpenSource(*request.setup);
-      struct stat info {};
-      if (::fstat(in.get(), &info) != 0) {
-        throw PackError("cannot read " + request.setup->string() + ": " + SystemText(errno));
-      }
-      setup.emplace(request.mediumDir, kSetupFileName, 0755);
-      CopyBytes(in.get(), *request.setup, static_cast<std::uint64_t>(info.st_size), *setup, buffer);
-      ExpectEnd(in.get(), *request.setup);
+      Reader in = OpenSource(*request.setup);
+      const auto size = in.Size();
+      if (!size) throw PackError("cannot read " + request.setup->string() + ": " + LastErrorText());
+      setup.emplace(request.mediumDir, kSetupFileName, true);
+      CopyBytes(in, *request.setup, *size, *setup, buffer);
+      ExpectEnd(in, *request.setup);
       setup->Finish();
     }
 
     if (setup) setup->RenameIntoPlace();
     package.RenameIntoPlace();
     result.packageSize = package.written();
-
-    // The renames themselves last only once the directory is on disk.
-    Descriptor dir(::open(request.mediumDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || ::fsync(dir.get()) != 0) {
-      throw PackError("cannot flush the directory " + request.mediumDir.string() + ": " +
-                      SystemText(errno));
-    }
   } catch (const PackError& failure) {
     errors.push_back(failure.what());
   }
@@ -462,26 +388,29 @@ std::optional<std::uint64_t> PackageReport::ProgramFileSize() const {
 
 PackageReport ReadPackage(const fs::path& path) {
   PackageReport report;
-  Descriptor in = OpenForReading(path);
-  struct stat info {};
-  if (!in.valid() || ::fstat(in.get(), &info) != 0) {
-    report.findings.push_back({Problem::kCannotRead, 0, "cannot open: " + SystemText(errno)});
-    return report;
-  }
-  if (!S_ISREG(info.st_mode)) {
+  // Asked first: Windows refuses to open a folder, where POSIX opens it.
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
     report.findings.push_back({Problem::kCannotRead, 0, "not a regular file"});
     return report;
   }
-  report.fileSize = static_cast<std::uint64_t>(info.st_size);
+  Reader in(path);
+  const auto size = in.IsOpen() ? in.Size() : std::nullopt;
+  if (!size) {
+    report.findings.push_back({Problem::kCannotRead, 0, "cannot open: " + LastErrorText()});
+    return report;
+  }
+  report.fileSize = *size;
 
   // Reads a length field that lies wholly inside the file.
   auto readLength = [&](std::uint64_t offset) -> std::optional<std::int32_t> {
     char bytes[4];
-    if (ReadFullAt(in.get(), bytes, sizeof bytes, offset) != sizeof bytes) return std::nullopt;
+    if (in.ReadAt(bytes, sizeof bytes, offset) != sizeof bytes) return std::nullopt;
     return DecodeLength(bytes);
   };
   auto cannotRead = [&] {
-    report.findings.push_back({Problem::kCannotRead, 0, "cannot read: " + SystemText(errno)});
+    report.findings.push_back({Problem::kCannotRead, 0, "cannot read: " + LastErrorText()});
   };
 
   std::uint64_t position = 0;
@@ -579,7 +508,7 @@ VerifyResult Verify(const fs::path& package, const fs::path& target) {
   }
   // A package that cannot be read has no entries to compare; its findings
   // say why.
-  Descriptor in = OpenForReading(package);
+  Reader in(package);
 
   // In the order of the installation run: the program file is joined
   // after the seventh part.
@@ -590,11 +519,11 @@ VerifyResult Verify(const fs::path& package, const fs::path& target) {
     if (entry.slot.part == 0 && entry.IsComplete()) {
       difference = CompareFile(
           target, entry.slot.name,
-          RangeReader(in.get(), {{entry.DataOffset(), static_cast<std::uint64_t>(entry.length)}}));
+          RangeReader(in, {{entry.DataOffset(), static_cast<std::uint64_t>(entry.length)}}));
     } else if (entry.slot.part != 0 && entry.HasValidPayload()) {
       payloads.push_back({entry.PayloadOffset(), static_cast<std::uint64_t>(*entry.payloadLength)});
       if (entry.slot.part == kPartCount && result.package.ProgramFileSize()) {
-        difference = CompareFile(target, kProgramFileName, RangeReader(in.get(), payloads));
+        difference = CompareFile(target, kProgramFileName, RangeReader(in, payloads));
       }
     }
     if (difference) differences.push_back(std::move(*difference));

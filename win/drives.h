@@ -1,10 +1,7 @@
-// The drive table: which host directory stands for which drive letter, how
-// Windows paths and host paths map onto each other, and the drives that a
-// drive box lists.
-//
-// Default table: C: is the user's home directory, Z: is "/". When the
-// environment variable NALTEP_DRIVES is set it replaces the table:
-// "C=/some/dir;D=/media/cdrom;Z=/".
+// Drives and Windows paths: how a path is made absolute, how Windows paths
+// and host paths map onto each other, and the drives that a drive box lists.
+// On Windows a host path is the Windows path itself and the drives are the
+// system's; the stand-in takes both from its drive table (win/posix/stand_in.h).
 #pragma once
 
 #include <optional>
@@ -13,27 +10,12 @@
 
 namespace win {
 
-struct DriveMapping {
-  char letter;           // upper case, 'A' to 'Z'
-  std::string hostRoot;  // absolute host directory, no trailing slash except "/"
-};
-
-// The table in use; read from the environment on first use.
-const std::vector<DriveMapping>& DriveTable();
-
-// Replaces the table (tests, and a re-read after NALTEP_DRIVES changed).
-// Resets every drive's current directory as at start.
-void SetDriveTable(std::vector<DriveMapping> table);
-void ReloadDriveTableFromEnvironment();
-
-// Parses "C=/dir;Z=/". Returns nothing on a malformed entry.
-std::optional<std::vector<DriveMapping>> ParseDriveTable(const std::string& text);
-
 // A Windows path made absolute and normalised: drive letter upper case,
 // backslashes, "." and ".." resolved, no trailing backslash except after the
 // root ("C:\"). Relative forms ("dat1", "\x", "C:x", "C:") are resolved
 // against the current drive and the drives' current directories.
-// Nothing for a drive that is not in the table or a malformed path.
+// Nothing for a malformed path, or on the stand-in for a drive that is not
+// in the table.
 std::optional<std::string> FullWindowsPath(const std::string& path);
 
 // The host path of a Windows path (through FullWindowsPath); nothing when
@@ -59,12 +41,13 @@ struct DriveInfo {
   bool ready;               // false when the host directory does not exist
 };
 
-// The drives of the table, in letter order, with kind and label taken from
-// the mounted file system that holds each drive's host directory.
+// The drives in letter order, with kind and label: the system's drives on
+// Windows; on the stand-in the drives of the table, kind and label taken
+// from the mounted file system that holds each drive's host directory.
 std::vector<DriveInfo> ListDrives();
 
 // Whether a drive is ready; when not, GetLastError() is 21 (3 for a letter
-// that is not in the table).
+// that is no drive).
 bool DriveReady(char letter);
 
 }  // namespace win

@@ -1,13 +1,25 @@
-// Stand-in for the Windows calls the setup program makes, on a POSIX host.
+// The Windows calls the setup program makes.
 //
-// Paths are Windows paths ("C:\NAL_TEP\Nal.cfg", "C:", "dat1"); the drive
-// table (drives.h) maps each drive letter onto a host directory. Every call
-// that fails leaves a Windows error code that GetLastError() returns, mapped
-// from errno by ErrorFromErrno() and nowhere else.
+// Paths are Windows paths ("C:\NAL_TEP\Nal.cfg", "C:", "dat1") in UTF-8.
+// Every call that fails leaves a Windows error code that GetLastError()
+// returns. Two implementations: win/windows/ makes the real calls and passes
+// Windows' codes on unchanged; win/posix/ stands in for them on a POSIX host,
+// with a drive table and an errno table (win/posix/stand_in.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// <windows.h> names its functions after the character set by macros, which
+// would rename ours as well: a file that needs both includes it first.
+#ifdef _WIN32
+#undef CreateFile
+#undef DeleteFile
+#undef CreateDirectory
+#undef SetCurrentDirectory
+#undef GetCurrentDirectory
+#undef GetModuleFileName
+#endif
 
 namespace win {
 
@@ -28,15 +40,13 @@ inline constexpr DWORD kErrorDiskFull = 112;
 inline constexpr DWORD kErrorAlreadyExists = 183;  // CreateDirectory on an existing name
 inline constexpr DWORD kErrorFilenameTooLong = 206;
 
+inline constexpr DWORD kErrorInvalidName = 123;  // a path that is no valid UTF-8 (Windows)
+
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
-// The one errno table. `hostPath` is the path the failed call worked on; for
-// ENOENT it tells a missing file (2) from a missing folder on the way (3).
-DWORD ErrorFromErrno(int errnoValue, const std::string& hostPath = {});
-
-// File handles.
-using HANDLE = int;
+// File handles: a file descriptor on POSIX, the system's handle on Windows.
+using HANDLE = std::intptr_t;
 inline constexpr HANDLE kInvalidHandleValue = -1;
 
 enum class Access { kRead, kReadWrite };
@@ -45,10 +55,11 @@ enum class Creation {
   kOpenExisting,  // fail with 2 or 3 when the file is missing
 };
 
-// Opens or creates a file. Sharing is not modelled: the host does not lock.
-// A folder where a file is expected fails with 5, a drive that is not ready
-// with 21. Opening an existing file falls back to a case-insensitive match
-// of its name in its folder.
+// Opens or creates a file, letting others read and write it meanwhile. A
+// folder where a file is expected fails with 5, a drive that is not ready
+// with 21. Opening an existing file finds its name ignoring case, as Windows
+// does (the stand-in falls back to such a match in its folder). The stand-in
+// does not model sharing: the host does not lock.
 HANDLE CreateFile(const std::string& path, Access access, Creation creation);
 
 // Reads up to `count` bytes; fewer arrive only at the end of the file.

@@ -1,7 +1,13 @@
+// <windows.h> before win.h, which takes back the names its macros take.
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 #include "rtl/file.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <functional>
 #include <string>
@@ -10,8 +16,10 @@
 #include "rtl/errors.h"
 #include "rtl/inout.h"
 #include "support/tempdrive.h"
-#include "win/drives.h"
 #include "win/faults.h"
+#ifndef _WIN32
+#include "win/posix/stand_in.h"
+#endif
 
 namespace {
 
@@ -37,7 +45,7 @@ TEST_F(FileTest, BlockTransfersCountWholeRecords) {
   const auto data = Bytes("0123456789ab");  // 12 bytes
   {
     File f;
-    f.Assign("C:\\data.bin");
+    f.Assign(drive_.Win("data.bin"));
     f.Rewrite(4);
     EXPECT_EQ(f.BlockWrite(data.data(), 3), 3u);
     f.Close();
@@ -47,7 +55,7 @@ TEST_F(FileTest, BlockTransfersCountWholeRecords) {
 
   // Records of 5 bytes: the 12 bytes hold two whole records and a part.
   File f;
-  f.Assign("C:\\data.bin");
+  f.Assign(drive_.Win("data.bin"));
   f.Reset(5, FileMode::kReadOnly);
   std::vector<std::uint8_t> buffer(15, 0);
   EXPECT_EQ(f.BlockRead(buffer.data(), 3), 2u);
@@ -60,7 +68,7 @@ TEST_F(FileTest, BlockTransfersCountWholeRecords) {
 TEST_F(FileTest, ReadingUpToTheEndIsFineReadingPastItIs100) {
   WriteHostFile(drive_.Host("ten"), "0123456789");
   File f;
-  f.Assign("C:\\ten");
+  f.Assign(drive_.Win("ten"));
   f.Reset(1);
   std::uint8_t buffer[16] = {};
 
@@ -79,11 +87,23 @@ TEST_F(FileTest, ReadingUpToTheEndIsFineReadingPastItIs100) {
 // 2 records of 2 GiB are 4 GiB: a 32-bit product would be 0 and move
 // nothing "successfully".
 constexpr std::uint32_t kHugeRecord = 0x80000000u;
-constexpr std::size_t kHugeBytes = std::size_t{2} * kHugeRecord;
+constexpr std::uint64_t kHugeBytes = std::uint64_t{2} * kHugeRecord;
 
 // Address space for two huge records; only the pages touched take memory.
 class HugeRegion {
  public:
+#ifdef _WIN32
+  // A 32-bit program has no room for it.
+  HugeRegion() {
+    if constexpr (sizeof(std::size_t) > 4) {
+      data_ = static_cast<std::uint8_t*>(
+          VirtualAlloc(nullptr, kHugeBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    }
+  }
+  ~HugeRegion() {
+    if (data_ != nullptr) VirtualFree(data_, 0, MEM_RELEASE);
+  }
+#else
   HugeRegion() {
     void* p = mmap(nullptr, kHugeBytes, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -92,6 +112,7 @@ class HugeRegion {
   ~HugeRegion() {
     if (data_ != nullptr) munmap(data_, kHugeBytes);
   }
+#endif
   HugeRegion(const HugeRegion&) = delete;
   HugeRegion& operator=(const HugeRegion&) = delete;
   std::uint8_t* Data() { return data_; }
@@ -105,7 +126,7 @@ TEST_F(FileTest, RecordCountsBeyond32BitsOfBytes) {
   if (buffer.Data() == nullptr) GTEST_SKIP() << "no address space for 4 GiB";
   WriteHostFile(drive_.Host("ten"), "0123456789");
   File f;
-  f.Assign("C:\\ten");
+  f.Assign(drive_.Win("ten"));
   f.Reset(kHugeRecord, FileMode::kReadOnly);
   EXPECT_EQ(f.BlockRead(buffer.Data(), 2), 0u);
   EXPECT_EQ(rtl::InOutRes(), 100);
@@ -120,16 +141,16 @@ TEST_F(FileTest, OperationsOnAFileThatIsNotOpenAre103) {
     std::function<void(File&)> prepare;
   };
   const std::vector<State> states = {
-      {"never opened", [](File& f) { f.Assign("C:\\there"); }},
+      {"never opened", [this](File& f) { f.Assign(drive_.Win("there")); }},
       {"closed",
-       [](File& f) {
-         f.Assign("C:\\there");
+       [this](File& f) {
+         f.Assign(drive_.Win("there"));
          f.Reset(1);
          f.Close();
        }},
       {"open failed",
-       [](File& f) {
-         f.Assign("C:\\missing");
+       [this](File& f) {
+         f.Assign(drive_.Win("missing"));
          f.Reset(1);
        }},
   };
@@ -161,7 +182,7 @@ TEST_F(FileTest, OperationsOnAFileThatIsNotOpenAre103) {
 TEST_F(FileTest, RewriteTruncatesResetKeeps) {
   WriteHostFile(drive_.Host("file"), "an old and longer content");
   File f;
-  f.Assign("C:\\file");
+  f.Assign(drive_.Win("file"));
   f.Rewrite(1);
   EXPECT_TRUE(f.IsOpen());
   EXPECT_EQ(f.BytesLeft(), 0);
@@ -189,17 +210,17 @@ TEST_F(FileTest, OpenFailuresLeaveTheOsCode) {
     int code;
   };
   const std::vector<Case> cases = {
-      {"missing file", "C:\\missing.bin", false, 2},
-      {"missing folder", "C:\\nowhere\\missing.bin", false, 3},
-      {"create in missing folder", "C:\\nowhere\\new.bin", true, 3},
-      {"folder opened as file", "C:\\folder", false, 5},
-      {"folder created as file", "C:\\folder", true, 5},
+      {"missing file", "missing.bin", false, 2},
+      {"missing folder", "nowhere\\missing.bin", false, 3},
+      {"create in missing folder", "nowhere\\new.bin", true, 3},
+      {"folder opened as file", "folder", false, 5},
+      {"folder created as file", "folder", true, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     rtl::SetInOutRes(0);
     File f;
-    f.Assign(c.name);
+    f.Assign(drive_.Win(c.name));
     if (c.create) {
       f.Rewrite(1);
     } else {
@@ -214,7 +235,7 @@ TEST_F(FileTest, OpenFailuresLeaveTheOsCode) {
 TEST_F(FileTest, ReadOnlyModeReadsButDoesNotWrite) {
   WriteHostFile(drive_.Host("medium"), "data");
   File f;
-  f.Assign("C:\\medium");
+  f.Assign(drive_.Win("medium"));
   f.Reset(1, FileMode::kReadOnly);
   ASSERT_TRUE(f.IsOpen());
   std::uint8_t buffer[4] = {};
@@ -229,13 +250,13 @@ TEST_F(FileTest, ReadOnlyModeReadsButDoesNotWrite) {
 
 TEST_F(FileTest, PendingCodeKeepsTheMostRecentFailure) {
   File missing;
-  missing.Assign("C:\\missing");
+  missing.Assign(drive_.Win("missing"));
   missing.Reset(1);
   ASSERT_EQ(rtl::InOutRes(), 2);
 
   // A whole successful round leaves the failure pending.
   File ok;
-  ok.Assign("C:\\ok");
+  ok.Assign(drive_.Win("ok"));
   ok.Rewrite(1);
   ok.BlockWrite("abc", 3);
   ok.Reset(1);
@@ -247,7 +268,7 @@ TEST_F(FileTest, PendingCodeKeepsTheMostRecentFailure) {
 
   // The next failure replaces it, and the check reports that one.
   File noFolder;
-  noFolder.Assign("C:\\nowhere\\x");
+  noFolder.Assign(drive_.Win("nowhere\\x"));
   noFolder.Rewrite(1);
   try {
     rtl::InOutCheck();
@@ -262,7 +283,7 @@ TEST_F(FileTest, PendingCodeKeepsTheMostRecentFailure) {
 TEST_F(FileTest, OpeningAnOpenFileClosesItFirst) {
   WriteHostFile(drive_.Host("ten"), "0123456789");
   File f;
-  f.Assign("C:\\ten");
+  f.Assign(drive_.Win("ten"));
   f.Reset(1);
   std::uint8_t buffer[4];
   f.BlockRead(buffer, 4);
@@ -275,7 +296,7 @@ TEST_F(FileTest, OpeningAnOpenFileClosesItFirst) {
   EXPECT_EQ(win::CallCount(win::Call::kCloseHandle), 2);
   EXPECT_EQ(f.BytesLeft(), 0);
 
-  f.Assign("C:\\other");
+  f.Assign(drive_.Win("other"));
   EXPECT_EQ(win::CallCount(win::Call::kCloseHandle), 3);
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(rtl::InOutRes(), 0);
@@ -289,7 +310,7 @@ TEST_F(FileTest, InjectedFailuresOfEachCall) {
     SCOPED_TRACE("open");
     win::InjectFault(win::Call::kCreateFile, 1, win::kErrorAccessDenied);
     File f;
-    f.Assign("C:\\ten");
+    f.Assign(drive_.Win("ten"));
     f.Reset(1);
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(rtl::IOResult(), 5);
@@ -298,7 +319,7 @@ TEST_F(FileTest, InjectedFailuresOfEachCall) {
     SCOPED_TRACE("create");
     win::InjectFault(win::Call::kCreateFile, 1, win::kErrorSharingViolation);
     File f;
-    f.Assign("C:\\new");
+    f.Assign(drive_.Win("new"));
     f.Rewrite(1);
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(rtl::IOResult(), 32);
@@ -307,7 +328,7 @@ TEST_F(FileTest, InjectedFailuresOfEachCall) {
   {
     SCOPED_TRACE("read");
     File f;
-    f.Assign("C:\\ten");
+    f.Assign(drive_.Win("ten"));
     f.Reset(1);
     win::InjectFault(win::Call::kReadFile, 1, win::kErrorNotReady);
     EXPECT_EQ(f.BlockRead(buffer, 10), 0u);
@@ -318,7 +339,7 @@ TEST_F(FileTest, InjectedFailuresOfEachCall) {
   {
     SCOPED_TRACE("write");
     File f;
-    f.Assign("C:\\out");
+    f.Assign(drive_.Win("out"));
     f.Rewrite(1);
     win::InjectFault(win::Call::kWriteFile, 1, win::kErrorDiskFull);
     EXPECT_EQ(f.BlockWrite(buffer, 10), 0u);
@@ -328,7 +349,7 @@ TEST_F(FileTest, InjectedFailuresOfEachCall) {
   {
     SCOPED_TRACE("close");
     File f;
-    f.Assign("C:\\ten");
+    f.Assign(drive_.Win("ten"));
     f.Reset(1);
     win::InjectFault(win::Call::kCloseHandle, 1, win::kErrorInvalidHandle);
     f.Close();
@@ -344,7 +365,7 @@ TEST_F(FileTest, DestructorClosesWithoutTouchingThePendingCode) {
   win::InjectFault(win::Call::kCloseHandle, 1, win::kErrorInvalidHandle);
   {
     File f;
-    f.Assign("C:\\file");
+    f.Assign(drive_.Win("file"));
     f.Rewrite(1);
     ASSERT_TRUE(f.IsOpen());
   }
@@ -352,6 +373,8 @@ TEST_F(FileTest, DestructorClosesWithoutTouchingThePendingCode) {
   EXPECT_EQ(rtl::InOutRes(), 2);
 }
 
+#ifndef _WIN32
+// /dev/full on the stand-in's drive D:.
 TEST_F(FileTest, FullDiskKeepsTheOsCode) {
   HugeRegion huge;
   if (huge.Data() == nullptr) GTEST_SKIP() << "no address space for 4 GiB";
@@ -374,10 +397,12 @@ TEST_F(FileTest, FullDiskKeepsTheOsCode) {
   EXPECT_EQ(rtl::InOutRes(), 112);
 }
 
+#endif
+
 TEST_F(FileTest, RecordSizeZeroMovesNothing) {
   // An empty entry is created with a record size of 0 and closed.
   File f;
-  f.Assign("C:\\empty");
+  f.Assign(drive_.Win("empty"));
   f.Rewrite(0);
   EXPECT_EQ(f.BlockWrite(nullptr, 1), 1u);
   f.Close();
@@ -427,13 +452,13 @@ TEST_F(FileTest, CutNameIsRefusedWith206) {
 TEST_F(FileTest, FileSystemCallsPassOnOrRefuseCutNames) {
   rtl::SetInOutRes(7);
 
-  EXPECT_TRUE(rtl::CreateDirectory("C:\\NAL_TEP"));
+  EXPECT_TRUE(rtl::CreateDirectory(drive_.Win("NAL_TEP")));
   EXPECT_TRUE(HostExists(drive_.Host("NAL_TEP")));
-  EXPECT_FALSE(rtl::CreateDirectory("C:\\nowhere\\NAL_TEP"));
+  EXPECT_FALSE(rtl::CreateDirectory(drive_.Win("nowhere\\NAL_TEP")));
   EXPECT_EQ(win::GetLastError(), 3u);
 
-  EXPECT_TRUE(rtl::SetCurrentDirectory("C:\\NAL_TEP"));
-  EXPECT_EQ(win::GetCurrentDirectory(), "C:\\NAL_TEP");
+  EXPECT_TRUE(rtl::SetCurrentDirectory(drive_.Win("NAL_TEP")));
+  EXPECT_EQ(win::GetCurrentDirectory(), drive_.Win("NAL_TEP"));
 
   WriteHostFile(drive_.Host("NAL_TEP/dat1"), "x");
   EXPECT_TRUE(rtl::DeleteFile("dat1"));
@@ -442,7 +467,9 @@ TEST_F(FileTest, FileSystemCallsPassOnOrRefuseCutNames) {
   EXPECT_EQ(win::GetLastError(), 2u);
 
   win::ClearFaults();
+#ifndef _WIN32
   WriteHostFile(drive_.Host(std::string(252, 'a')), "x");  // what the cut name would hit
+#endif
   EXPECT_FALSE(rtl::DeleteFile(kCutName));
   EXPECT_EQ(win::GetLastError(), 206u);
   EXPECT_FALSE(rtl::CreateDirectory(kCutName));
@@ -452,7 +479,9 @@ TEST_F(FileTest, FileSystemCallsPassOnOrRefuseCutNames) {
   EXPECT_EQ(win::CallCount(win::Call::kDeleteFile), 0);
   EXPECT_EQ(win::CallCount(win::Call::kCreateDirectory), 0);
   EXPECT_EQ(win::CallCount(win::Call::kSetCurrentDirectory), 0);
+#ifndef _WIN32
   EXPECT_TRUE(HostExists(drive_.Host(std::string(252, 'a'))));
+#endif
 
   EXPECT_EQ(rtl::InOutRes(), 7) << "these calls report through their result only";
 }

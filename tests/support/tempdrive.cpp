@@ -1,24 +1,45 @@
 #include "support/tempdrive.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
-#include "win/drives.h"
 #include "win/faults.h"
+#include "win/win.h"
+#ifndef _WIN32
+#include "win/posix/stand_in.h"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace testsupport {
+namespace {
+
+// A new folder of a name of its own in the system's temporary folder.
+std::string MakeTempFolder() {
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path folder = fs::temp_directory_path() / ("naltep-test-" + std::to_string(random()));
+    if (fs::create_directory(folder)) return fs::canonical(folder).string();
+  }
+  throw std::runtime_error("no temporary folder could be made");
+}
+
+// "a/b" in the separators of Windows paths.
+std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+}  // namespace
 
 TempDrive::TempDrive() {
-  std::string pattern = (fs::temp_directory_path() / "naltep-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = fs::canonical(pattern).string();
+  root_ = MakeTempFolder();
   savedCwd_ = fs::current_path().string();
   drives_.emplace_back('C', root_);
   Apply();
@@ -32,7 +53,26 @@ TempDrive::~TempDrive() {
   fs::remove_all(root_, ignored);
 }
 
+#ifdef _WIN32
+
+std::string TempDrive::Host(const std::string& relative) const {
+  return root_ + "\\" + Backslashed(relative);
+}
+
+std::string TempDrive::Win(const std::string& relative) const {
+  return relative.empty() ? root_ : Host(relative);
+}
+
+// Every test starts in its folder.
+void TempDrive::Apply() { win::SetCurrentDirectory(root_); }
+
+#else
+
 std::string TempDrive::Host(const std::string& relative) const { return root_ + "/" + relative; }
+
+std::string TempDrive::Win(const std::string& relative) const {
+  return "C:\\" + Backslashed(relative);
+}
 
 std::string TempDrive::AddDrive(char letter, const std::string& folderName, bool create) {
   std::string folder = root_ + "/" + folderName;
@@ -50,6 +90,8 @@ void TempDrive::Apply() {
   fs::current_path(root_);
   win::SetCurrentDirectory("C:\\");
 }
+
+#endif
 
 std::vector<std::uint8_t> ReadHostFile(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);
@@ -73,7 +115,7 @@ void MakeHostDir(const std::string& hostPath) { fs::create_directories(hostPath)
 std::vector<std::string> ListHostDir(const std::string& hostPath) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(hostPath))
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

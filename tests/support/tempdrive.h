@@ -1,5 +1,7 @@
-// A temporary folder that stands in for drive C: (and more drives on
-// request) for the length of one test. The folder goes when the test ends.
+// A temporary folder for the files of one test, which goes when the test
+// ends; the process works in it meanwhile. On the POSIX stand-in it is drive
+// C: (and more drives on request); on Windows it is a folder in the system's
+// temporary folder, and Win() names its files there.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +17,21 @@ class TempDrive {
   TempDrive(const TempDrive&) = delete;
   TempDrive& operator=(const TempDrive&) = delete;
 
-  // Host folder of drive C:.
+  // Host folder of the temporary folder (of drive C: on the stand-in).
   const std::string& Root() const { return root_; }
 
-  // Host path of a path below drive C:'s folder ("NAL_TEP/Nal.cfg").
+  // Host path of a path below the folder ("NAL_TEP/Nal.cfg").
   std::string Host(const std::string& relative) const;
 
+  // Windows path of a path below the folder: "C:\NAL_TEP\Nal.cfg" on the
+  // stand-in, the folder's own full path on Windows.
+  std::string Win(const std::string& relative = {}) const;
+
+#ifndef _WIN32
   // Adds another drive whose host folder is a new folder below Root()
   // (created unless `create` is false) and returns that host folder.
   std::string AddDrive(char letter, const std::string& folderName, bool create = true);
+#endif
 
  private:
   void Apply();

@@ -2,7 +2,6 @@
 // whole round of pack, list and verify as a publisher runs it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,11 @@
 #include "naltep_fixture.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +13,7 @@
 #include <iterator>
 
 #include "support/tempdrive.h"
+#include "tools/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -33,11 +38,80 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifdef _WIN32
+
+// One argument of a command line as programs' start-up code splits it:
+// in quotes, a quote and the backslashes before it escaped.
+std::wstring CommandLineArgument(const std::string& text) {
+  const std::wstring wide = fs::path(text).wstring();
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : wide) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+// A file the child inherits as its standard input or output.
+HANDLE Inheritable(const std::wstring& path, bool write) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs the program with its output in the two files; its exit status, or -1.
+int Run(const std::string& binary, const std::vector<std::string>& args, const std::string& outPath,
+        const std::string& errPath) {
+  std::wstring commandLine = CommandLineArgument(binary);
+  for (const std::string& arg : args) commandLine += L" " + CommandLineArgument(arg);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = Inheritable(L"NUL", false);
+  startup.hStdOutput = Inheritable(fs::path(outPath).wstring(), true);
+  startup.hStdError = Inheritable(fs::path(errPath).wstring(), true);
+  PROCESS_INFORMATION process{};
+  const bool started =
+      CreateProcessW(fs::path(binary).wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     0, nullptr, nullptr, &startup, &process) != 0;
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  if (!started) return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  const bool exited = GetExitCodeProcess(process.hProcess, &status) != 0;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return exited ? static_cast<int>(status) : -1;
+}
+
+#else
+
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
+
+int Run(const std::string& binary, const std::vector<std::string>& args, const std::string& outPath,
+        const std::string& errPath) {
+  std::string command = ShellQuote(binary);
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  command += " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath) + " </dev/null";
+  const int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#endif
 
 }  // namespace
 
@@ -139,20 +213,19 @@ void InstallByHand(const Bytes& package, const std::string& dir) {
 }
 
 std::string NaltepBinary() {
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "naltep").string();
+  fs::path naltep = naltep::platform::ThisProgram().parent_path().parent_path() / "naltep";
+#ifdef _WIN32
+  naltep += ".exe";
+#endif
+  return naltep.string();
 }
 
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const std::string& scratch) {
-  const std::string outPath = scratch + "/naltep.stdout";
-  const std::string errPath = scratch + "/naltep.stderr";
-  std::string command = ShellQuote(binary);
-  for (const std::string& arg : args) command += " " + ShellQuote(arg);
-  command += " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath) + " </dev/null";
-
+  const std::string outPath = (fs::path(scratch) / "naltep.stdout").string();
+  const std::string errPath = (fs::path(scratch) / "naltep.stderr").string();
   RunResult result;
-  const int status = std::system(command.c_str());
-  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.status = Run(binary, args, outPath, errPath);
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);
   fs::remove(outPath);

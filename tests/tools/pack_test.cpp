@@ -2,14 +2,18 @@
 // medium that is either written whole or left as it was.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "naltep_fixture.h"
+#ifndef _WIN32
 #include "support/scoped_tmpfs.h"
+#endif
 #include "support/tempdrive.h"
 #include "tools/package.h"
 
@@ -23,6 +27,9 @@ using testing::HasSubstr;
 using testsupport::ListHostDir;
 using testsupport::ReadHostFile;
 using testsupport::WriteHostFile;
+
+// What stands between a folder and a file name in the messages.
+const std::string kSeparator = fs::path("/").make_preferred().string();
 
 class PackTest : public testing::Test {
  protected:
@@ -147,7 +154,7 @@ TEST_F(PackTest, EveryMissingSourceFileIsNamedAndNothingIsWritten) {
 
     const naltep::PackResult result = Pack();
     EXPECT_FALSE(result.ok());
-    EXPECT_THAT(result.errors, ElementsAre(HasSubstr("/" + missing + ": missing")));
+    EXPECT_THAT(result.errors, ElementsAre(HasSubstr(kSeparator + missing + ": missing")));
     EXPECT_FALSE(fs::exists(Medium()));
   }
 
@@ -156,9 +163,9 @@ TEST_F(PackTest, EveryMissingSourceFileIsNamedAndNothingIsWritten) {
   fs::remove(Source() + "/Nal.cfg");
   fs::remove(Source() + "/station.1");
   fs::remove(Source() + "/NALTrain.exe");
-  EXPECT_THAT(Pack().errors,
-              ElementsAre(HasSubstr("/Nal.cfg: missing"), HasSubstr("/station.1: missing"),
-                          HasSubstr("/NALTrain.exe: missing")));
+  EXPECT_THAT(Pack().errors, ElementsAre(HasSubstr(kSeparator + "Nal.cfg: missing"),
+                                         HasSubstr(kSeparator + "station.1: missing"),
+                                         HasSubstr(kSeparator + "NALTrain.exe: missing")));
 
   // A source directory that is not there is one error, not eleven.
   fs::remove_all(Source());
@@ -166,12 +173,15 @@ TEST_F(PackTest, EveryMissingSourceFileIsNamedAndNothingIsWritten) {
   EXPECT_FALSE(fs::exists(Medium()));
 }
 
+#ifndef _WIN32
 // The names are exact: a file whose name differs only in case is not taken.
+// (Windows finds a name in any case.)
 TEST_F(PackTest, SourceNamesMustMatchExactly) {
   WriteApplication(MakeApplication(10), Source());
   fs::rename(Source() + "/Nal.cfg", Source() + "/nal.cfg");
-  EXPECT_THAT(Pack().errors, ElementsAre(HasSubstr("/Nal.cfg: missing")));
+  EXPECT_THAT(Pack().errors, ElementsAre(HasSubstr(kSeparator + "Nal.cfg: missing")));
 }
+#endif
 
 TEST_F(PackTest, ASourceThatIsNoFileOrTooLargeForAnEntryIsRefused) {
   WriteApplication(MakeApplication(10), Source());
@@ -182,9 +192,10 @@ TEST_F(PackTest, ASourceThatIsNoFileOrTooLargeForAnEntryIsRefused) {
   fs::resize_file(Source() + "/NALTrain.exe", 7 * 0x7ffffffbull + 1);
 
   const naltep::PackResult result = Pack();
-  EXPECT_THAT(result.errors, ElementsAre(HasSubstr("/message.1: 2147483648 bytes"),
-                                         HasSubstr("/phone.2: not a regular file"),
-                                         HasSubstr("/NALTrain.exe: 15032385502 bytes")));
+  EXPECT_THAT(result.errors,
+              ElementsAre(HasSubstr(kSeparator + "message.1: 2147483648 bytes"),
+                          HasSubstr(kSeparator + "phone.2: not a regular file"),
+                          HasSubstr(kSeparator + "NALTrain.exe: 15032385502 bytes")));
   EXPECT_FALSE(fs::exists(Medium()));
 }
 
@@ -219,14 +230,18 @@ TEST_F(PackTest, CopiesTheSetupProgramBesideThePackageAsAnExecutable) {
   WriteApplication(MakeApplication(50), Source());
   const Bytes setup = Pattern(5000, 77);
   WriteHostFile(drive_.Host("setup-build"), setup);
+#ifndef _WIN32
   chmod(drive_.Host("setup-build").c_str(), 0600);
+#endif
 
   ASSERT_TRUE(Pack(fs::path(drive_.Host("setup-build"))).ok());
   EXPECT_THAT(ListHostDir(Medium()), ElementsAre("NALTEP", "setup"));
   EXPECT_EQ(ReadHostFile(Medium() + "/setup"), setup);
+#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(stat((Medium() + "/setup").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0755u);
+#endif
 }
 
 TEST_F(PackTest, AMissingSetupProgramStopsThePackBeforeAnythingIsWritten) {
@@ -236,6 +251,7 @@ TEST_F(PackTest, AMissingSetupProgramStopsThePackBeforeAnythingIsWritten) {
   EXPECT_FALSE(fs::exists(Medium()));
 }
 
+#ifndef _WIN32
 // A disk that fills while the package is written: the old medium stays as
 // it was, and no temporary file is left.
 TEST_F(PackTest, AFailedWriteLeavesTheOldMediumAndNoTemporaryFile) {
@@ -269,11 +285,13 @@ TEST_F(PackTest, ASetupProgramThatDoesNotFitLeavesTheOldMedium) {
   WriteApplication(MakeApplication(50 * 1024, 2), Source());
   WriteHostFile(drive_.Host("setup-build"), Pattern(512 * 1024, 6));
   const naltep::PackResult result = Pack(fs::path(drive_.Host("setup-build")));
-  EXPECT_THAT(result.errors, ElementsAre(HasSubstr("cannot write " + Medium() + "/setup")));
+  EXPECT_THAT(result.errors,
+              ElementsAre(HasSubstr("cannot write " + (fs::path(Medium()) / "setup").string())));
 
   EXPECT_THAT(ListHostDir(Medium()), ElementsAre("NALTEP"));
   EXPECT_EQ(ReadHostFile(Package()), oldPackage);
 }
+#endif
 
 }  // namespace
 }  // namespace naltep_test

@@ -9,6 +9,7 @@
 #include "support/scoped_tmpfs.h"
 #include "support/tempdrive.h"
 #include "win/drives.h"
+#include "win/posix/stand_in.h"
 
 namespace {
 

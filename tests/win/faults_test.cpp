@@ -1,6 +1,5 @@
 // Fault injection: the Nth call of a kind fails with the chosen code, does
 // nothing else, and every call is counted.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +22,10 @@ using win::Creation;
 using win::DWORD;
 using win::HANDLE;
 
-bool IsOpen(HANDLE file) { return fcntl(file, F_GETFD) != -1; }
+bool IsOpen(HANDLE file) {
+  std::int64_t size = 0;
+  return win::GetFileSize(file, &size);
+}
 
 // What one kind of call needs for the test below: its files, the call
 // itself (number 1 or 2, each on its own target) and a look at the disk
@@ -44,9 +46,9 @@ struct FaultCase {
 
 const FaultCase kFaultCases[] = {
     {"CreateFile", Call::kCreateFile, [](World&) {},
-     [](World&, int n) {
-       const HANDLE file = win::CreateFile("C:\\new" + std::to_string(n), Access::kReadWrite,
-                                           Creation::kCreateAlways);
+     [](World& w, int n) {
+       const HANDLE file = win::CreateFile(w.drive.Win("new" + std::to_string(n)),
+                                           Access::kReadWrite, Creation::kCreateAlways);
        return file != win::kInvalidHandleValue && win::CloseHandle(file);
      },
      [](World& w) { EXPECT_FALSE(HostExists(w.drive.Host("new2"))); }},
@@ -54,7 +56,7 @@ const FaultCase kFaultCases[] = {
     {"ReadFile", Call::kReadFile,
      [](World& w) {
        WriteHostFile(w.drive.Host("data"), "abcdef");
-       w.handles[0] = win::CreateFile("C:\\data", Access::kRead, Creation::kOpenExisting);
+       w.handles[0] = win::CreateFile(w.drive.Win("data"), Access::kRead, Creation::kOpenExisting);
      },
      [](World& w, int) {
        char buffer[3];
@@ -69,7 +71,8 @@ const FaultCase kFaultCases[] = {
 
     {"WriteFile", Call::kWriteFile,
      [](World& w) {
-       w.handles[0] = win::CreateFile("C:\\out", Access::kReadWrite, Creation::kCreateAlways);
+       w.handles[0] =
+           win::CreateFile(w.drive.Win("out"), Access::kReadWrite, Creation::kCreateAlways);
      },
      [](World& w, int) { return win::WriteFile(w.handles[0], "abc", 3, &w.transferred); },
      [](World& w) {
@@ -82,7 +85,7 @@ const FaultCase kFaultCases[] = {
     {"CloseHandle", Call::kCloseHandle,
      [](World& w) {
        for (HANDLE& handle : w.handles) {
-         handle = win::CreateFile("C:\\out", Access::kReadWrite, Creation::kCreateAlways);
+         handle = win::CreateFile(w.drive.Win("out"), Access::kReadWrite, Creation::kCreateAlways);
        }
      },
      [](World& w, int n) {
@@ -97,11 +100,11 @@ const FaultCase kFaultCases[] = {
        WriteHostFile(w.drive.Host("old1"), "1");
        WriteHostFile(w.drive.Host("old2"), "2");
      },
-     [](World&, int n) { return win::DeleteFile("C:\\old" + std::to_string(n)); },
+     [](World& w, int n) { return win::DeleteFile(w.drive.Win("old" + std::to_string(n))); },
      [](World& w) { EXPECT_TRUE(HostExists(w.drive.Host("old2"))); }},
 
     {"CreateDirectory", Call::kCreateDirectory, [](World&) {},
-     [](World&, int n) { return win::CreateDirectory("C:\\dir" + std::to_string(n)); },
+     [](World& w, int n) { return win::CreateDirectory(w.drive.Win("dir" + std::to_string(n))); },
      [](World& w) { EXPECT_FALSE(HostExists(w.drive.Host("dir2"))); }},
 
     {"SetCurrentDirectory", Call::kSetCurrentDirectory,
@@ -109,10 +112,12 @@ const FaultCase kFaultCases[] = {
        testsupport::MakeHostDir(w.drive.Host("dir1"));
        testsupport::MakeHostDir(w.drive.Host("dir2"));
      },
-     [](World&, int n) { return win::SetCurrentDirectory("C:\\dir" + std::to_string(n)); },
+     [](World& w, int n) {
+       return win::SetCurrentDirectory(w.drive.Win("dir" + std::to_string(n)));
+     },
      [](World& w) {
-       EXPECT_EQ(win::GetCurrentDirectory(), "C:\\dir1");
-       EXPECT_EQ(fs::current_path(), w.drive.Host("dir1"));
+       EXPECT_EQ(win::GetCurrentDirectory(), w.drive.Win("dir1"));
+       EXPECT_EQ(fs::current_path(), fs::path(w.drive.Host("dir1")));
      }},
 };
 
@@ -146,7 +151,7 @@ TEST(FaultInjectionTest, TheNthCallFailsWithTheCodeAndDoesNothingElse) {
 TEST(FaultInjectionTest, CountsEveryCallAndArmsRelativeToNow) {
   TempDrive drive;
   // Calls that fail for real count as well.
-  EXPECT_FALSE(win::DeleteFile("C:\\missing"));
+  EXPECT_FALSE(win::DeleteFile(drive.Win("missing")));
   EXPECT_FALSE(win::DeleteFile("Q:\\missing"));
   EXPECT_EQ(win::CallCount(Call::kDeleteFile), 2);
   EXPECT_EQ(win::CallCount(Call::kCreateDirectory), 0);
@@ -155,7 +160,7 @@ TEST(FaultInjectionTest, CountsEveryCallAndArmsRelativeToNow) {
   win::InjectFault(Call::kCreateDirectory, 1, win::kErrorNotReady);
   win::InjectFault(Call::kDeleteFile, 1, win::kErrorAccessDenied);
   WriteHostFile(drive.Host("keep"), "x");
-  EXPECT_FALSE(win::DeleteFile("C:\\keep"));
+  EXPECT_FALSE(win::DeleteFile(drive.Win("keep")));
   EXPECT_EQ(win::GetLastError(), win::kErrorAccessDenied);
   EXPECT_TRUE(HostExists(drive.Host("keep")));
   EXPECT_EQ(win::CallCount(Call::kDeleteFile), 3);
@@ -163,7 +168,7 @@ TEST(FaultInjectionTest, CountsEveryCallAndArmsRelativeToNow) {
   // ClearFaults disarms the fault still waiting and restarts the counts.
   win::ClearFaults();
   EXPECT_EQ(win::CallCount(Call::kDeleteFile), 0);
-  EXPECT_TRUE(win::CreateDirectory("C:\\made"));
+  EXPECT_TRUE(win::CreateDirectory(drive.Win("made")));
   EXPECT_EQ(win::CallCount(Call::kCreateDirectory), 1);
 }
 
@@ -177,7 +182,8 @@ TEST(FaultInjectionTest, SeveralFaultsMayWaitAtOnce) {
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i + 1);
     win::SetLastError(0);
-    const HANDLE file = win::CreateFile("C:\\f", Access::kReadWrite, Creation::kCreateAlways);
+    const HANDLE file =
+        win::CreateFile(drive.Win("f"), Access::kReadWrite, Creation::kCreateAlways);
     EXPECT_EQ(file == win::kInvalidHandleValue, expected[i] != 0);
     EXPECT_EQ(win::GetLastError(), expected[i]);
     if (file == win::kInvalidHandleValue) continue;
@@ -191,15 +197,18 @@ TEST(FaultInjectionTest, SeveralFaultsMayWaitAtOnce) {
 
 TEST(FaultInjectionTest, AFaultStrikesBeforeThePathIsLookedAt) {
   TempDrive drive;
-  drive.AddDrive('D', "gone", /*create=*/false);
   win::InjectFault(Call::kCreateFile, 1, win::kErrorDiskFull);
-  win::InjectFault(Call::kCreateFile, 2, win::kErrorDiskFull);
   EXPECT_EQ(win::CreateFile("Q:\\x", Access::kRead, Creation::kOpenExisting),
             win::kInvalidHandleValue);
   EXPECT_EQ(win::GetLastError(), win::kErrorDiskFull);
+#ifndef _WIN32
+  // Nor at whether the drive is ready.
+  drive.AddDrive('D', "gone", /*create=*/false);
+  win::InjectFault(Call::kCreateFile, 1, win::kErrorDiskFull);
   EXPECT_EQ(win::CreateFile("D:\\x", Access::kRead, Creation::kOpenExisting),
             win::kInvalidHandleValue);
   EXPECT_EQ(win::GetLastError(), win::kErrorDiskFull);
+#endif
 }
 
 }  // namespace

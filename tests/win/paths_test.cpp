@@ -10,6 +10,7 @@
 
 #include "support/tempdrive.h"
 #include "win/drives.h"
+#include "win/posix/stand_in.h"
 #include "win/win.h"
 
 namespace {

@@ -20,7 +20,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "win/internal.h"
+#include "win/posix/internal.h"
+#include "win/posix/stand_in.h"
 #include "win/win.h"
 
 namespace win {

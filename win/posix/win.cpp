@@ -1,5 +1,6 @@
 // File handles, deletion, directory creation, the program's file name and
-// the Windows error codes, on POSIX calls. A HANDLE is a file descriptor.
+// the Windows error codes, standing in on POSIX calls. A HANDLE is a file
+// descriptor.
 #include "win/win.h"
 
 #include <dirent.h>
@@ -16,7 +17,8 @@
 
 #include "win/drives.h"
 #include "win/faults.h"
-#include "win/internal.h"
+#include "win/posix/internal.h"
+#include "win/posix/stand_in.h"
 
 namespace win {
 namespace {

@@ -1,0 +1,60 @@
+#!/bin/sh
+# The publisher's tool on both platforms makes the same package from the same
+# files, and each one lists and verifies what the other made:
+#   cross_platform_test.sh NALTEP_EXE LINUX_NALTEP WINE_RUN
+# Exits 77 (skipped) when the Linux build's naltep is not there.
+set -eu
+exe=$1
+linux=$2
+wine_run=$3
+if [ ! -x "$linux" ]; then
+  echo "no Linux naltep at $linux (make build first); skipped"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A host path as the Windows program names it: through Wine's drive Z:.
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
+windows() { "$wine_run" "$exe" "$@"; }
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+src=$work/source
+mkdir "$src"
+size=0
+for name in NALdemo.hlp Nal.cfg bu_mess.1 bu_mess.2 message.1 message.2 phone.1 phone.2 \
+  station.1 station.2; do
+  head -c "$size" /dev/urandom >"$src/$name"
+  size=$((size * 3 + 7))
+done
+head -c 1234567 /dev/urandom >"$src/NALTrain.exe"
+head -c 54321 /dev/urandom >"$work/setup.exe"
+
+"$linux" pack --setup "$work/setup.exe" "$src" "$work/linux" >/dev/null ||
+  fail "Linux naltep could not pack"
+windows pack --setup "$(win "$work/setup.exe")" "$(win "$src")" "$(win "$work/windows")" \
+  >/dev/null || fail "naltep.exe could not pack"
+for file in NALTEP setup; do
+  cmp "$work/linux/$file" "$work/windows/$file" || fail "$file differs between the platforms"
+done
+
+# Each lists and verifies the other's package; the source folder holds what
+# an installation leaves.
+windows list "$(win "$work/linux/NALTEP")" >/dev/null || fail "naltep.exe cannot list it"
+"$linux" list "$work/windows/NALTEP" >/dev/null || fail "Linux naltep cannot list it"
+windows verify "$(win "$work/linux/NALTEP")" "$(win "$src")" >/dev/null ||
+  fail "naltep.exe does not verify it"
+"$linux" verify "$work/windows/NALTEP" "$src" >/dev/null || fail "Linux naltep does not verify it"
+
+# And both see the same difference.
+printf x >>"$src/phone.2"
+if windows verify "$(win "$work/linux/NALTEP")" "$(win "$src")" >/dev/null 2>&1; then
+  fail "naltep.exe misses a changed file"
+fi
+if "$linux" verify "$work/windows/NALTEP" "$src" >/dev/null 2>&1; then
+  fail "Linux naltep misses a changed file"
+fi
+echo "the same package on both platforms, read back by each"

@@ -1,0 +1,142 @@
+// The tool's system calls on POSIX: durable writes with fsync, the atomic
+// replace with rename and an fsync of the directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "tools/platform.h"
+
+namespace naltep::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The errno of the last failure; errno itself is overwritten by any call.
+thread_local int lastError = 0;
+
+bool Fail() {
+  lastError = errno;
+  return false;
+}
+
+int CloseRetrying(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : -1; }
+
+// Reads up to `count` bytes at the current position, or at `offset`.
+std::int64_t ReadFrom(int fd, char* data, std::size_t count, std::optional<std::uint64_t> offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n =
+        offset ? ::pread(fd, data + done, count - done, static_cast<off_t>(*offset + done))
+               : ::read(fd, data + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Fail();
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+}  // namespace
+
+std::string LastErrorText() { return std::strerror(lastError); }
+
+Reader::Reader(const fs::path& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail();
+  handle_ = fd;
+}
+
+std::int64_t Reader::Read(char* data, std::size_t count) {
+  return ReadFrom(static_cast<int>(handle_), data, count, std::nullopt);
+}
+
+std::int64_t Reader::ReadAt(char* data, std::size_t count, std::uint64_t offset) {
+  return ReadFrom(static_cast<int>(handle_), data, count, offset);
+}
+
+std::optional<std::uint64_t> Reader::Size() {
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle_), &info) != 0) {
+    Fail();
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void Reader::Close() {
+  if (IsOpen()) CloseRetrying(static_cast<int>(std::exchange(handle_, kClosed)));
+}
+
+Writer::Writer(const fs::path& dir, const std::string& name, bool executable) {
+  std::string pattern = (dir / ("." + name + ".tmp-XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    Fail();
+    return;
+  }
+  handle_ = fd;
+  path_ = pattern;
+  if (::fchmod(fd, executable ? 0755 : 0644) != 0) {
+    Fail();
+    CloseRetrying(fd);
+    handle_ = kClosed;
+    ::unlink(pattern.c_str());
+    path_.clear();
+  }
+}
+
+Writer::~Writer() {
+  if (IsOpen()) CloseRetrying(static_cast<int>(handle_));
+}
+
+bool Writer::Write(const char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(static_cast<int>(handle_), data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail();
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool Writer::FinishDurably() {
+  const int fd = static_cast<int>(std::exchange(handle_, kClosed));
+  if (::fsync(fd) != 0) {
+    Fail();
+    CloseRetrying(fd);
+    return false;
+  }
+  return CloseRetrying(fd) == 0 || Fail();
+}
+
+bool ReplaceDurably(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Fail();
+  // The rename itself lasts only once the directory is on disk.
+  const int dir = ::open(to.parent_path().empty() ? "." : to.parent_path().c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return Fail();
+  const bool ok = ::fsync(dir) == 0 || Fail();
+  CloseRetrying(dir);
+  return ok;
+}
+
+void RemoveQuietly(const fs::path& path) { ::unlink(path.c_str()); }
+
+fs::path ThisProgram() {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : self;
+}
+
+}  // namespace naltep::platform

@@ -1,0 +1,173 @@
+// File handles, deletion, directory creation, the current directory and the
+// program's file name, on the real Windows calls. Paths go in as UTF-8 and
+// are handed to the wide-character functions; Windows' own error codes come
+// back unchanged.
+// <windows.h> before win.h, which takes back the names its macros take.
+#include <windows.h>
+
+#include "win/win.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "win/internal.h"
+#include "win/windows/text.h"
+
+namespace {
+// Windows' own macro; below, HANDLE names our type, not the system's.
+const ::HANDLE kNativeInvalidHandle = INVALID_HANDLE_VALUE;
+}  // namespace
+
+namespace win {
+namespace {
+
+// Our handles are the system's, kept as numbers.
+::HANDLE Native(HANDLE file) {
+  return reinterpret_cast<::HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
+}
+
+// The most one ReadFile or WriteFile moves; larger transfers are split.
+constexpr DWORD kMaxChunk = DWORD{1} << 30;
+
+// A text of unknown length from a call that is given a buffer and says how
+// long the text is, or how large the buffer must be: GetCurrentDirectoryW.
+template <typename Call>
+std::optional<std::wstring> GrowingText(Call call) {
+  std::wstring text(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = call(static_cast<DWORD>(text.size()), text.data());
+    if (length == 0) return std::nullopt;
+    if (length < text.size()) {
+      text.resize(length);
+      return text;
+    }
+    text.resize(length);
+  }
+}
+
+}  // namespace
+
+DWORD GetLastError() { return ::GetLastError(); }
+
+void SetLastError(DWORD code) { ::SetLastError(code); }
+
+HANDLE CreateFile(const std::string& path, Access access, Creation creation) {
+  if (internal::FaultStrikes(Call::kCreateFile)) return kInvalidHandleValue;
+  const auto wide = internal::Wide(path);
+  if (!wide) return kInvalidHandleValue;
+  const ::DWORD desired = access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const ::DWORD disposition = creation == Creation::kCreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
+  // Not inherited by child programs: no security attributes.
+  const ::HANDLE file = CreateFileW(wide->c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == kNativeInvalidHandle) return kInvalidHandleValue;
+  // CREATE_ALWAYS leaves 183 behind when the file existed; the call succeeded.
+  ::SetLastError(ERROR_SUCCESS);
+  return reinterpret_cast<HANDLE>(file);
+}
+
+bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* bytesRead) {
+  if (bytesRead != nullptr) *bytesRead = 0;
+  if (internal::FaultStrikes(Call::kReadFile)) return false;
+  auto* bytes = static_cast<char*>(buffer);
+  DWORD done = 0;
+  // A pipe hands over what it has; a file gives less only at its end. The
+  // system is asked even for no bytes, so that a bad handle is refused.
+  do {
+    ::DWORD got = 0;
+    const bool ok = ::ReadFile(Native(file), bytes + done, std::min(count - done, kMaxChunk), &got,
+                               nullptr) != 0;
+    if (!ok && ::GetLastError() == ERROR_BROKEN_PIPE) break;  // the writer has gone: the end
+    if (!ok) {
+      if (bytesRead != nullptr) *bytesRead = done;
+      return false;
+    }
+    if (got == 0) break;
+    done += got;
+  } while (done < count);
+  if (bytesRead != nullptr) *bytesRead = done;
+  return true;
+}
+
+bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* bytesWritten) {
+  if (bytesWritten != nullptr) *bytesWritten = 0;
+  if (internal::FaultStrikes(Call::kWriteFile)) return false;
+  const auto* bytes = static_cast<const char*>(buffer);
+  DWORD done = 0;
+  bool ok = true;
+  // As with reading, the system is asked even for no bytes.
+  do {
+    ::DWORD taken = 0;
+    const DWORD chunk = std::min(count - done, kMaxChunk);
+    ok = ::WriteFile(Native(file), bytes + done, chunk, &taken, nullptr) != 0;
+    done += taken;
+    // A write that takes nothing without an error has nowhere to put it.
+    if (ok && taken == 0 && chunk > 0) {
+      ::SetLastError(ERROR_DISK_FULL);
+      ok = false;
+    }
+  } while (ok && done < count);
+  if (bytesWritten != nullptr) *bytesWritten = done;
+  return ok;
+}
+
+bool CloseHandle(HANDLE file) {
+  if (internal::FaultStrikes(Call::kCloseHandle)) return false;
+  return ::CloseHandle(Native(file)) != 0;
+}
+
+bool GetFileSize(HANDLE file, std::int64_t* size) {
+  LARGE_INTEGER value{};
+  if (GetFileSizeEx(Native(file), &value) == 0) return false;
+  *size = value.QuadPart;
+  return true;
+}
+
+bool GetFilePointer(HANDLE file, std::int64_t* position) {
+  LARGE_INTEGER value{};
+  if (SetFilePointerEx(Native(file), LARGE_INTEGER{}, &value, FILE_CURRENT) == 0) return false;
+  *position = value.QuadPart;
+  return true;
+}
+
+bool DeleteFile(const std::string& path) {
+  if (internal::FaultStrikes(Call::kDeleteFile)) return false;
+  const auto wide = internal::Wide(path);
+  return wide && DeleteFileW(wide->c_str()) != 0;
+}
+
+bool CreateDirectory(const std::string& path) {
+  if (internal::FaultStrikes(Call::kCreateDirectory)) return false;
+  const auto wide = internal::Wide(path);
+  return wide && CreateDirectoryW(wide->c_str(), nullptr) != 0;
+}
+
+bool SetCurrentDirectory(const std::string& path) {
+  if (internal::FaultStrikes(Call::kSetCurrentDirectory)) return false;
+  const auto wide = internal::Wide(path);
+  return wide && SetCurrentDirectoryW(wide->c_str()) != 0;
+}
+
+std::string GetCurrentDirectory() {
+  const auto text =
+      GrowingText([](::DWORD size, wchar_t* buffer) { return GetCurrentDirectoryW(size, buffer); });
+  return text ? internal::Utf8(*text) : std::string();
+}
+
+std::string GetModuleFileName() {
+  // GetModuleFileNameW cuts the name to the buffer and says so with 122.
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const ::DWORD length =
+        GetModuleFileNameW(nullptr, name.data(), static_cast<::DWORD>(name.size()));
+    if (length == 0) return {};
+    if (length < name.size()) {
+      name.resize(length);
+      return internal::Utf8(name);
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+}  // namespace win
