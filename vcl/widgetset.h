@@ -67,6 +67,7 @@ class ControlPeer {
   virtual void SetFont(const TFont& font) = 0;
   virtual void SetColor(TColor color) = 0;
   virtual void SetFocus() = 0;
+  // Whether the control has the focus in its window (active or not).
   virtual bool Focused() const = 0;
   // Whether the native control is on the screen (itself and its parents shown).
   virtual bool Showing() const = 0;

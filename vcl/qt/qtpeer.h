@@ -48,7 +48,9 @@ class Peer : public Base {
     widget_->setPalette(palette);
   }
   void SetFocus() override { widget_->setFocus(Qt::TabFocusReason); }
-  bool Focused() const override { return widget_->hasFocus(); }
+  // The control that has the focus in its window, whether that window is
+  // the active one or not.
+  bool Focused() const override { return widget_->window()->focusWidget() == widget_; }
   bool Showing() const override { return widget_->isVisible(); }
   void* Handle() const override { return widget_.data(); }
 
