@@ -39,6 +39,8 @@ class TForm : public TControl {
   // is after the handler that closed it has returned.
   void Close();
   bool Modal() const { return inModalLoop_; }
+  // Whether the window is on the screen is Showing(); a form's Visible()
+  // is not kept.
 
   // Outer bounds, including any frame the window system adds.
   int Left() const override;

@@ -24,9 +24,15 @@ constexpr TColor RGB(int red, int green, int blue) {
 constexpr bool IsSystemColor(TColor color) {
   return (static_cast<std::uint32_t>(color) >> 24) != 0;
 }
-constexpr int RedOf(TColor color) { return static_cast<int>(color) >> 16 & 0xFF; }
-constexpr int GreenOf(TColor color) { return static_cast<int>(color) >> 8 & 0xFF; }
-constexpr int BlueOf(TColor color) { return static_cast<int>(color) & 0xFF; }
+constexpr int RedOf(TColor color) {
+  return static_cast<int>(static_cast<std::uint32_t>(color) >> 16 & 0xFF);
+}
+constexpr int GreenOf(TColor color) {
+  return static_cast<int>(static_cast<std::uint32_t>(color) >> 8 & 0xFF);
+}
+constexpr int BlueOf(TColor color) {
+  return static_cast<int>(static_cast<std::uint32_t>(color) & 0xFF);
+}
 
 // A font: its family name, its pixel height, its style and its colour.
 struct TFont {

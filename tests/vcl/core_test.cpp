@@ -65,6 +65,7 @@ TEST(DriveText, IsLetterAndLabelOrShareInLowerCase) {
 
 std::vector<std::string> Texts(const std::vector<vcl::TListLine>& lines) {
   std::vector<std::string> texts;
+  texts.reserve(lines.size());
   for (const vcl::TListLine& line : lines) texts.push_back(line.text);
   return texts;
 }
