@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "vcl/application.h"
-#include "vcl/form.h"
 
 namespace vcl {
 
@@ -111,12 +110,6 @@ void TControl::SetFocus() { peer_->SetFocus(); }
 bool TControl::Focused() const { return peer_->Focused(); }
 
 bool TControl::Showing() const { return peer_->Showing(); }
-
-TForm* TControl::Form() {
-  TControl* control = this;
-  while (control->parent_ != nullptr) control = control->parent_;
-  return dynamic_cast<TForm*>(control);
-}
 
 TButton::TButton(TControl* parent) : TControl(parent) {
   Attach(ws::CreateButtonPeer(*this, parent->Peer()));

@@ -23,7 +23,6 @@ class TComponent {
 
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name) { name_ = name; }
-  TComponent* Owner() const { return owner_; }
 
  protected:
   // Deletes what this component owns, last first.
@@ -75,9 +74,6 @@ class TControl : public TComponent {
   bool Focused() const;
   // On the screen: shown by the widget set, with every parent.
   bool Showing() const;
-
-  // The form this control lies on (itself for a form).
-  class TForm* Form();
 
   ws::ControlPeer& Peer() const { return *peer_; }
 
@@ -142,7 +138,6 @@ class TLabel : public TControl {
  private:
   bool transparent_ = false;
   bool sized_ = false;  // sizes itself once the form is loaded
-  friend class TForm;
 };
 
 // A one-line edit. Read-only keeps the normal colours.

@@ -78,8 +78,6 @@ class TForm : public TControl {
   // The close box.
   void CloseQuery() { Close(); }
 
-  ws::FormPeer& FormPeer() const { return *peer_; }
-
  protected:
   // Subclasses call this right after their definition is loaded: scales
   // fonts and geometry to the screen, sizes the labels, sets the border.
