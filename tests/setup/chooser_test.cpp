@@ -35,9 +35,9 @@ class ChooserTest : public SetupWindowTest {
   }
 
   static Texts Lines(const std::vector<vcl::TListLine>& lines) {
-  Texts texts;
-  texts.reserve(lines.size());
-  for (const vcl::TListLine& line : lines) texts.push_back(line.text);
+    Texts texts;
+    texts.reserve(lines.size());
+    for (const vcl::TListLine& line : lines) texts.push_back(line.text);
     return texts;
   }
 
