@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path target = std::filesystem::absolute(argv[2]);
 
   vcl::TApplication application(argc, argv);
-  QString shown;
+  std::string shown;
   application.SetMessageHandler([&](const vcl::MessageRequest& request) { shown = request.text; });
 
   win::SetDriveTable({{'C', target.parent_path().string()}, {'D', medium.string()}});
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()));
   if (shown != "Die Installation wurde erfolgreich beendet!") {
-    std::fprintf(stderr, "bench_engine: %s\n", qPrintable(shown));
+    std::fprintf(stderr, "bench_engine: %s\n", shown.c_str());
     return 1;
   }
   return 0;

@@ -48,8 +48,8 @@ constexpr const char* kEntryNames[kEntryCount] = {
     "message.2",   "phone.1", "phone.2",   "station.1", "station.2"};
 constexpr const char* kProgramFileName = "NALTrain.exe";
 
-const QString kSuccessText = "Die Installation wurde erfolgreich beendet!";
-const QString kReadPastEndText = "Folgender Fehler trat auf: Lesen nach Dateiende (EOF)";
+const std::string kSuccessText = "Die Installation wurde erfolgreich beendet!";
+const std::string kReadPastEndText = "Folgender Fehler trat auf: Lesen nach Dateiende (EOF)";
 
 // Host folder of drive C:, made once; the medium is C:\medium, the target
 // C:\NAL_TEP.
@@ -234,7 +234,7 @@ void Install(const Bytes& input) {
   messages.clear();
 
   form->Gauge1->SetProgress(0);
-  form->Gauge1->setVisible(false);
+  form->Gauge1->SetVisible(false);
   form->SourcePath = "C:\\medium\\";
   form->TargetPath = "C:\\NAL_TEP\\";
   form->RunInstallation();
@@ -251,11 +251,10 @@ void CheckOutcome(const Bytes& input) {
   const vcl::MessageRequest& message = messages.front();
   if (wellFormed) {
     Expect(message.kind == vcl::MessageKind::kMessageBox && message.text == kSuccessText,
-           "a well-formed package is not reported installed: " + message.text.toStdString());
+           "a well-formed package is not reported installed: " + message.text);
   } else {
-    Expect(
-        message.kind == vcl::MessageKind::kMessageDialog && message.text == kReadPastEndText,
-        "a damaged package is not reported as a read past the end: " + message.text.toStdString());
+    Expect(message.kind == vcl::MessageKind::kMessageDialog && message.text == kReadPastEndText,
+           "a damaged package is not reported as a read past the end: " + message.text);
   }
 
   const fs::path medium = fs::path(driveRoot) / "medium";
@@ -307,7 +306,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static int argc = 1;
   static char name[] = "install_fuzzer";
   static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the Qt widget set, without a display
   // Lives as long as the process.
   static vcl::TApplication* application = new vcl::TApplication(argc, argv);
   application->SetMessageHandler(

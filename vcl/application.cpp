@@ -1,12 +1,7 @@
 #include "vcl/application.h"
 
-#include <QApplication>
-#include <QStyle>
-#include <QStyleFactory>
 #include <algorithm>
 
-#include "vcl/dialogs.h"
-#include "vcl/events.h"
 #include "vcl/form.h"
 #include "vcl/screen.h"
 #include "win/win.h"
@@ -15,27 +10,60 @@ namespace vcl {
 
 TApplication* Application = nullptr;
 
-QString TitleFromProgramPath(const std::string& windowsPath) {
-  QString name = QString::fromStdString(windowsPath);
-  name = name.mid(name.lastIndexOf('\\') + 1);
-  const qsizetype dot = name.lastIndexOf('.');
-  if (dot >= 0) name.truncate(dot);
-  return name.left(1) + name.mid(1).toLower();
+namespace {
+
+// Bytes in a UTF-8 sequence that starts with `lead`.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
 }
 
-TApplication::TApplication(int& argc, char** argv) {
-  // The forms rescale themselves to the screen's density.
-  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  qtApp_ = std::make_unique<QApplication>(argc, argv);
-  QApplication::setStyle(QStyleFactory::create("Windows"));
-  QApplication::setPalette(QApplication::style()->standardPalette());
-  // The program ends when it says so, not when its last window goes.
-  QApplication::setQuitOnLastWindowClosed(false);
-  QFont font("Arial");
-  font.setPixelSize(MulDiv(17, Screen::PixelsPerInch(), kDesignPixelsPerInch));
-  QApplication::setFont(font);
-  title_ = TitleFromProgramPath(win::GetModuleFileName());
+}  // namespace
+
+std::string LowerCase(const std::string& text) {
+  std::string lower = text;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(lower[i]);
+    if (byte >= 'A' && byte <= 'Z') {
+      lower[i] = static_cast<char>(byte - 'A' + 'a');
+    } else if (byte == 0xC3 && i + 1 < lower.size()) {
+      // U+00C0..U+00DE, except U+00D7 (the multiplication sign), have their
+      // small letter 0x20 further.
+      const auto next = static_cast<unsigned char>(lower[i + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97)
+        lower[i + 1] = static_cast<char>(next + 0x20);
+      ++i;
+    }
+  }
+  return lower;
+}
+
+std::string TitleFromProgramPath(const std::string& windowsPath) {
+  std::string name = windowsPath.substr(windowsPath.rfind('\\') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  if (name.empty()) return name;
+  const std::size_t first =
+      std::min(SequenceLength(static_cast<unsigned char>(name[0])), name.size());
+  return name.substr(0, first) + LowerCase(name.substr(first));
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    Application->ShowException(error);
+  }
+}
+
+TApplication::TApplication(int& argc, char** argv) : peer_(ws::CreateApplicationPeer(argc, argv)) {
   Application = this;
+  TFont font;  // the form font
+  font.Height = MulDiv(font.Height, Screen::PixelsPerInch(), kDesignPixelsPerInch);
+  peer_->SetDefaultFont(font);
+  title_ = TitleFromProgramPath(win::GetModuleFileName());
 }
 
 TApplication::~TApplication() {
@@ -53,28 +81,26 @@ void TApplication::Forget(TForm* form) {
   if (mainForm_ == form) mainForm_ = nullptr;
 }
 
-void TApplication::Created(TForm* form) {
-  RunHandler([form] { emit form->OnCreate(); });
-}
+void TApplication::Created(TForm* form) { DoEvent(form->OnCreate); }
 
 void TApplication::Run() {
   if (mainForm_ != nullptr && !terminated_) mainForm_->Show();
-  if (!terminated_) QApplication::exec();
+  if (!terminated_) peer_->RunLoop();
 }
 
 void TApplication::Terminate() {
   terminated_ = true;
-  QCoreApplication::exit(0);
+  peer_->QuitLoop();
 }
 
-void TApplication::SetIcon(const QIcon& icon) { QApplication::setWindowIcon(icon); }
+void TApplication::SetIcon(const char* const* xpm) { peer_->SetIcon(xpm); }
 
-void TApplication::MessageBox(const QString& text, const QString& caption) {
+void TApplication::MessageBox(const std::string& text, const std::string& caption) {
   ShowMessageWindow({MessageKind::kMessageBox, caption, text, MessageIcon::kNone});
 }
 
 void TApplication::ShowException(const std::exception& error) {
-  ShowMessageWindow({MessageKind::kExceptionDisplay, title_, QString::fromUtf8(error.what()) + ".",
+  ShowMessageWindow({MessageKind::kExceptionDisplay, title_, std::string(error.what()) + ".",
                      MessageIcon::kStop});
 }
 
@@ -83,8 +109,11 @@ void TApplication::ShowMessageWindow(const MessageRequest& request) {
     messageHandler_(request);
     return;
   }
-  TMessageForm window(request);
-  window.exec();
+  peer_->ShowMessage(request);
+}
+
+TSize TApplication::TextExtent(const TFont& font, const std::string& text) const {
+  return peer_->TextExtent(font, text);
 }
 
 }  // namespace vcl

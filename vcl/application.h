@@ -3,8 +3,6 @@
 // program through one entry point.
 #pragma once
 
-#include <QIcon>
-#include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -12,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-class QApplication;
+#include "vcl/events.h"
+#include "vcl/graphics.h"
+#include "vcl/widgetset.h"
 
 namespace vcl {
 
@@ -29,8 +29,8 @@ enum class MessageIcon { kNone, kStop };
 // One message window: every one the program shows has a single "OK" button.
 struct MessageRequest {
   MessageKind kind;
-  QString caption;
-  QString text;
+  std::string caption;
+  std::string text;
   MessageIcon icon;
 };
 
@@ -39,8 +39,8 @@ using MessageHandler = std::function<void(const MessageRequest&)>;
 
 class TApplication {
  public:
-  // Sets up the toolkit: the platform's own high-DPI scaling off, the
-  // "Windows" widget style, the title from the program file's name.
+  // Sets up the widget set, the form font as the default font, and the
+  // title from the program file's name.
   TApplication(int& argc, char** argv);
   ~TApplication();
   TApplication(const TApplication&) = delete;
@@ -62,11 +62,12 @@ class TApplication {
   bool Terminated() const { return terminated_; }
 
   TForm* MainForm() const { return mainForm_; }
-  const QString& Title() const { return title_; }
-  void SetIcon(const QIcon& icon);
+  const std::string& Title() const { return title_; }
+  // The program's icon, in XPM form (forms/naltep.xpm).
+  void SetIcon(const char* const* xpm);
 
   // The message box: no icon, one OK button, modal over all windows.
-  void MessageBox(const QString& text, const QString& caption);
+  void MessageBox(const std::string& text, const std::string& caption);
 
   // The default error display: the error's text followed by ".", the title
   // as caption, a stop icon and one OK button; the program then goes on.
@@ -79,14 +80,18 @@ class TApplication {
   // Forms tell the application when they go (a test may delete one).
   void Forget(TForm* form);
 
+  // Width and height of a text in a font, as the widget set draws it.
+  TSize TextExtent(const TFont& font, const std::string& text) const;
+  ws::ApplicationPeer& Peer() const { return *peer_; }
+
  private:
   void Adopt(TForm* form);
   void Created(TForm* form);
 
-  std::unique_ptr<QApplication> qtApp_;
+  std::unique_ptr<ws::ApplicationPeer> peer_;
   std::vector<TForm*> forms_;
   TForm* mainForm_ = nullptr;
-  QString title_;
+  std::string title_;
   bool terminated_ = false;
   MessageHandler messageHandler_;
 };
@@ -96,6 +101,10 @@ extern TApplication* Application;
 
 // The application title for a program file: its name without folder and
 // extension, first character as stored and the rest in lower case.
-QString TitleFromProgramPath(const std::string& windowsPath);
+std::string TitleFromProgramPath(const std::string& windowsPath);
+
+// A text in lower case: ASCII and the Latin-1 letters (Ä, Ö, Ü ...);
+// anything else stays as it is.
+std::string LowerCase(const std::string& text);
 
 }  // namespace vcl

@@ -1,62 +1,166 @@
-// The simple controls of the forms.
+// The controls of the forms, as the program sees them: their stored
+// properties and events. Each control keeps its native counterpart (its
+// peer, vcl/widgetset.h) up to date.
 #pragma once
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vcl/events.h"
+#include "vcl/graphics.h"
+#include "vcl/widgetset.h"
 
 namespace vcl {
 
-// A label sizes itself to its text and paints it at its top left corner,
-// either over its own background (the parent's colour) or, when
-// Transparent, over whatever lies beneath it.
-class TLabel : public QLabel {
-  Q_OBJECT
-  Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
-
+// Anything a form owns: it is deleted with its owner.
+class TComponent {
  public:
-  explicit TLabel(QWidget* parent = nullptr);
+  explicit TComponent(TComponent* owner);
+  virtual ~TComponent();  // deletes what it owns, last first
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
 
-  bool Transparent() const { return !autoFillBackground(); }
-  void SetTransparent(bool transparent) { setAutoFillBackground(!transparent); }
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
 
-  // Width and height of the text in the label's font; the position stays.
-  void AdjustBounds();
+ protected:
+  // Deletes what this component owns, last first.
+  void DestroyComponents();
+
+ private:
+  TComponent* owner_;
+  std::string name_;
+  std::vector<TComponent*> owned_;
 };
 
-// A push button. Enter presses the one that has the focus; Esc presses the
-// window's cancel button. No button closes its window by itself.
-class TButton : public QPushButton {
-  Q_OBJECT
-  Q_PROPERTY(bool Cancel READ Cancel WRITE SetCancel)
-
+class TControl : public TComponent {
  public:
-  explicit TButton(QWidget* parent = nullptr);
+  ~TControl() override;
+
+  TControl* Parent() const { return parent_; }
+  const std::vector<TControl*>& Controls() const { return controls_; }
+
+  virtual int Left() const { return bounds_.Left; }
+  virtual int Top() const { return bounds_.Top; }
+  virtual int Width() const { return bounds_.Width; }
+  virtual int Height() const { return bounds_.Height; }
+  virtual void SetBounds(int left, int top, int width, int height);
+  TRect BoundsRect() const { return {Left(), Top(), Width(), Height()}; }
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  const std::string& Caption() const { return caption_; }
+  virtual void SetCaption(const std::string& caption);
+
+  // The font: the parent's until one is set (ParentFont).
+  const TFont& Font() const { return font_; }
+  void SetFont(const TFont& font);
+  bool ParentFont() const { return parentFont_; }
+  // The background colour: the parent's until one is set (ParentColor).
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+
+  // Place in the tab order among the parent's controls; -1 when none is stored.
+  int TabOrder() const { return tabOrder_; }
+  void SetTabOrder(int tabOrder) { tabOrder_ = tabOrder; }
+  // Whether the control takes the focus by Tab (buttons, edits, lists).
+  virtual bool TabStop() const { return false; }
+  // Visible and enabled, and so are all its parents up to the window.
+  bool CanFocus() const;
+  void SetFocus();
+  bool Focused() const;
+  // On the screen: shown by the widget set, with every parent.
+  bool Showing() const;
+
+  ws::ControlPeer& Peer() const { return *peer_; }
+
+ protected:
+  // A control on `parent`, which owns it. A form has no parent.
+  explicit TControl(TControl* parent);
+  // Takes the native control and gives it the control's state.
+  void Attach(std::unique_ptr<ws::ControlPeer> peer);
+
+ private:
+  void ApplyFont(const TFont& font);
+  void ApplyColor(TColor color);
+
+  TControl* parent_;
+  std::vector<TControl*> controls_;
+  std::unique_ptr<ws::ControlPeer> peer_;
+  TRect bounds_;
+  bool visible_ = true;
+  bool enabled_ = true;
+  std::string caption_;
+  TFont font_;
+  bool parentFont_ = true;
+  TColor color_ = TColor::clBtnFace;
+  bool parentColor_ = true;
+  int tabOrder_ = -1;
+};
+
+// A push button. Enter presses the one that has the focus, Esc the
+// window's cancel button; no button closes its window by itself.
+class TButton : public TControl {
+ public:
+  explicit TButton(TControl* parent);
 
   bool Cancel() const { return cancel_; }
   void SetCancel(bool cancel) { cancel_ = cancel; }
+  bool TabStop() const override { return true; }
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  TNotifyEvent OnClick;
+
+  // Presses the button: runs OnClick. Also the widget set's entry point
+  // for a click.
+  void Click();
 
  private:
   bool cancel_ = false;
 };
 
-// A one-line edit. Read-only keeps the normal colours.
-class TEdit : public QLineEdit {
-  Q_OBJECT
-
+// A label sizes itself to its text and paints it at its top left corner,
+// either over its own background (the parent's colour) or, when
+// Transparent, over whatever lies beneath it.
+class TLabel : public TControl {
  public:
-  explicit TEdit(QWidget* parent = nullptr);
+  explicit TLabel(TControl* parent);
+
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool transparent);
+  void SetCaption(const std::string& caption) override;
+
+  // Width and height of the text in the label's font; the position stays.
+  void AdjustBounds();
+
+ private:
+  bool transparent_ = false;
+  bool sized_ = false;  // sizes itself once the form is loaded
 };
 
-class TGroupBox : public QGroupBox {
-  Q_OBJECT
-
+// A one-line edit. Read-only keeps the normal colours.
+class TEdit : public TControl {
  public:
-  explicit TGroupBox(QWidget* parent = nullptr);
+  explicit TEdit(TControl* parent);
+
+  // The text as the user left it.
+  std::string Text() const;
+  void SetText(const std::string& text);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool readOnly);
+  bool TabStop() const override { return true; }
+
+ private:
+  ws::EditPeer* edit_;
+  bool readOnly_ = false;
+};
+
+// A frame with a caption that holds controls.
+class TGroupBox : public TControl {
+ public:
+  explicit TGroupBox(TControl* parent);
 };
 
 }  // namespace vcl

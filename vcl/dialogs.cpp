@@ -1,69 +1,8 @@
 #include "vcl/dialogs.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
-
-#include "vcl/screen.h"
-
 namespace vcl {
 
-TMessageForm::TMessageForm(const MessageRequest& request)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-  setWindowTitle(request.caption);
-  setWindowModality(Qt::ApplicationModal);
-
-  auto* text = new QLabel(request.text);
-  text->setTextFormat(Qt::PlainText);
-  // One line as long as it fits in half the screen's width, wrapped there.
-  const int wrapWidth = Screen::Width() / 2;
-  if (text->fontMetrics().horizontalAdvance(request.text) > wrapWidth) {
-    text->setWordWrap(true);
-    text->setFixedWidth(wrapWidth);
-  }
-
-  auto* row = new QHBoxLayout;
-  row->setSpacing(16);
-  if (request.icon == MessageIcon::kStop) {
-    auto* icon = new QLabel;
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
-    icon->setAlignment(Qt::AlignTop);
-    row->addWidget(icon);
-  }
-  row->addWidget(text, 1);
-
-  okButton_ = new QPushButton("OK");
-  okButton_->setMinimumWidth(75);
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
-
-  auto* column = new QVBoxLayout(this);
-  column->addLayout(row);
-  column->addWidget(okButton_, 0, Qt::AlignHCenter);
-  column->setSizeConstraint(QLayout::SetFixedSize);
-
-  adjustSize();
-  move((Screen::Width() - width()) / 2, (Screen::Height() - height()) / 2);
-  okButton_->setFocus();
-}
-
-void TMessageForm::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      okButton_->click();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
-}
-
-void MessageDlg(const QString& text, MsgDlgType type) {
+void MessageDlg(const std::string& text, MsgDlgType type) {
   switch (type) {
     case MsgDlgType::kError:
       Application->ShowMessageWindow(

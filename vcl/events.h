@@ -1,28 +1,20 @@
-// Wiring of event handlers. An error that escapes a handler does not leave
-// the message loop: it goes to the application's default error display.
+// Event handlers. An error that escapes a handler does not leave the
+// message loop: it goes to the application's default error display.
 #pragma once
 
-#include <QObject>
 #include <exception>
-
-#include "vcl/application.h"
+#include <functional>
 
 namespace vcl {
 
-template <class Handler>
-void RunHandler(Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    Application->ShowException(error);
-  }
-}
+using TNotifyEvent = std::function<void()>;
 
-// Connects `signal` of `sender` to the handler method of a form.
-template <class Sender, class Signal, class Form>
-void Connect(Sender* sender, Signal signal, Form* form, void (Form::*handler)()) {
-  QObject::connect(sender, signal, form,
-                   [form, handler] { RunHandler([&] { (form->*handler)(); }); });
+// Runs `handler`; an error that escapes it goes to the default error display.
+void RunHandler(const std::function<void()>& handler);
+
+// Runs an event's handler, if one is set, as RunHandler does.
+inline void DoEvent(const TNotifyEvent& event) {
+  if (event) RunHandler(event);
 }
 
 }  // namespace vcl

@@ -1,82 +1,56 @@
 #include "vcl/filectrl.h"
 
-#include <QDir>
-#include <QLabel>
-#include <QPainter>
-#include <QStyle>
-#include <QStyledItemDelegate>
+#include <algorithm>
+#include <filesystem>
 
 #include "rtl/errors.h"
-#include "vcl/events.h"
-#include "win/drives.h"
+#include "vcl/application.h"
 #include "win/win.h"
 
 namespace vcl {
 
 namespace {
 
-constexpr int kLevelRole = Qt::UserRole;
 constexpr int kIndentPerLevel = 4;
 
-// The drive letter of a Windows path ("C:\x" is 'C').
-char DriveOf(const QString& path) { return path.isEmpty() ? 'C' : path.at(0).toUpper().toLatin1(); }
-
-QString DriveText(const win::DriveInfo& drive) {
-  const QString letter = QString(QChar(drive.letter)) + ":";
-  const QString label = "[" + QString::fromStdString(drive.volumeLabel) + "]";
-  switch (drive.kind) {
-    case win::DriveKind::kRemovable:
-      return letter.toLower();
-    case win::DriveKind::kRemote: {
-      const QString name = QString::fromStdString(drive.networkName);
-      return (letter + " " + (name.isEmpty() ? label : name)).toLower();
-    }
-    case win::DriveKind::kFixed:
-    case win::DriveKind::kCdRom:
-    case win::DriveKind::kRamDisk:
-      break;
-  }
-  return (letter + " " + label).toLower();
+char UpperLetter(char letter) {
+  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
 }
 
-QStyle::StandardPixmap DriveIcon(win::DriveKind kind) {
+// The drive letter of a Windows path ("C:\x" is 'C').
+char DriveOf(const std::string& path) { return path.empty() ? 'C' : UpperLetter(path[0]); }
+
+TLineIcon DriveIcon(win::DriveKind kind) {
   switch (kind) {
     case win::DriveKind::kRemovable:
-      return QStyle::SP_DriveFDIcon;
+      return TLineIcon::kDriveRemovable;
     case win::DriveKind::kCdRom:
-      return QStyle::SP_DriveCDIcon;
+      return TLineIcon::kDriveCdRom;
     case win::DriveKind::kRemote:
-      return QStyle::SP_DriveNetIcon;
+      return TLineIcon::kDriveRemote;
     case win::DriveKind::kFixed:
     case win::DriveKind::kRamDisk:
       break;
   }
-  return QStyle::SP_DriveHDIcon;
+  return TLineIcon::kDriveFixed;
 }
 
-// Draws each line indented by its level and makes it as high as the text.
-class LevelDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyleOptionViewItem indented = option;
-    indented.rect.setLeft(option.rect.left() + kIndentPerLevel * index.data(kLevelRole).toInt());
-    QStyledItemDelegate::paint(painter, indented, index);
+// The levels of a Windows path: "C:", "NAL_TEP", ...
+std::vector<std::string> PathLevels(const std::string& path) {
+  std::vector<std::string> levels;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('\\', start), path.size());
+    if (end > start) levels.push_back(path.substr(start, end - start));
+    start = end + 1;
   }
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QSize size = QStyledItemDelegate::sizeHint(option, index);
-    return {size.width() + kIndentPerLevel * index.data(kLevelRole).toInt(),
-            option.fontMetrics.height()};
-  }
-};
+  return levels;
+}
 
 // Enters a directory as the process's current one; a directory that is
 // not there is "path not found".
-void EnterDirectory(const QString& path) {
-  if (win::SetCurrentDirectory(path.toStdString())) return;
+void EnterDirectory(const std::string& path) {
+  if (win::SetCurrentDirectory(path)) return;
   const win::DWORD code = win::GetLastError();
   throw rtl::EInOutError(
       static_cast<int>(code == win::kErrorFileNotFound ? win::kErrorPathNotFound : code));
@@ -84,41 +58,80 @@ void EnterDirectory(const QString& path) {
 
 }  // namespace
 
-TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
-  setEditable(false);
-  ReadDrives();
-  connect(this, &QComboBox::activated, this, [this](int index) {
-    const char chosen = static_cast<char>(itemData(index).toInt());
-    RunHandler([&] {
-      try {
-        SetDrive(chosen);
-      } catch (...) {
-        SelectDrive(drive_);  // the box shows the drive that stays
-        throw;
-      }
-    });
-  });
+std::string DriveText(const win::DriveInfo& drive) {
+  const std::string letter = std::string(1, drive.letter) + ":";
+  const std::string label = "[" + drive.volumeLabel + "]";
+  switch (drive.kind) {
+    case win::DriveKind::kRemovable:
+      return LowerCase(letter);
+    case win::DriveKind::kRemote:
+      return LowerCase(letter + " " + (drive.networkName.empty() ? label : drive.networkName));
+    case win::DriveKind::kFixed:
+    case win::DriveKind::kCdRom:
+    case win::DriveKind::kRamDisk:
+      break;
+  }
+  return LowerCase(letter + " " + label);
 }
 
-void TDriveComboBox::ReadDrives() {
-  clear();
-  for (const win::DriveInfo& drive : win::ListDrives()) {
-    addItem(style()->standardIcon(DriveIcon(drive.kind)), DriveText(drive), drive.letter);
+std::vector<TListLine> DirectoryLines(const std::string& directory,
+                                      const std::vector<std::string>& subdirectories) {
+  const std::vector<std::string> levels = PathLevels(directory);
+  std::vector<TListLine> lines;
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    lines.push_back({level == 0 ? levels[0] + "\\" : levels[level],
+                     kIndentPerLevel * static_cast<int>(level), TLineIcon::kFolderOpen});
   }
-  drive_ = DriveOf(QString::fromStdString(win::GetCurrentDirectory()));
+  for (const std::string& name : subdirectories) {
+    lines.push_back(
+        {name, kIndentPerLevel * static_cast<int>(levels.size()), TLineIcon::kFolderClosed});
+  }
+  return lines;
+}
+
+std::vector<std::string> VisibleSubdirectories(const std::string& hostPath) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(hostPath, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kindError;
+    if (name.starts_with('.') || !it->is_directory(kindError)) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string lowerA = LowerCase(a);
+    const std::string lowerB = LowerCase(b);
+    return lowerA != lowerB ? lowerA < lowerB : a < b;
+  });
+  return names;
+}
+
+TDriveComboBox::TDriveComboBox(TControl* parent) : TControl(parent) {
+  auto peer = ws::CreateDriveComboBoxPeer(*this, parent->Peer());
+  list_ = peer.get();
+  Attach(std::move(peer));
+  for (const win::DriveInfo& drive : win::ListDrives()) {
+    lines_.push_back({DriveText(drive), 0, DriveIcon(drive.kind)});
+    letters_.push_back(drive.letter);
+  }
+  list_->SetLines(lines_);
+  drive_ = DriveOf(win::GetCurrentDirectory());
   SelectDrive(drive_);
 }
 
+int TDriveComboBox::ItemIndex() const { return list_->ItemIndex(); }
+
 void TDriveComboBox::SelectDrive(char letter) {
-  const int index = findData(static_cast<int>(letter));
-  if (index >= 0) setCurrentIndex(index);
+  const auto found = std::find(letters_.begin(), letters_.end(), letter);
+  if (found != letters_.end()) list_->SetItemIndex(static_cast<int>(found - letters_.begin()));
 }
 
 void TDriveComboBox::SetDrive(char letter) {
-  letter = static_cast<char>(QChar(letter).toUpper().toLatin1());
+  letter = UpperLetter(letter);
   if (letter == drive_) return;
   if (dirList_ != nullptr) {
-    dirList_->SetDirectory(QString(QChar(letter)) + ":");  // that drive's current directory
+    dirList_->SetDirectory(std::string(1, letter) + ":");  // that drive's current directory
   } else if (!win::DriveReady(letter)) {
     throw rtl::EInOutError(static_cast<int>(win::GetLastError()));
   }
@@ -126,68 +139,74 @@ void TDriveComboBox::SetDrive(char letter) {
   SelectDrive(letter);
 }
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
-  setItemDelegate(new LevelDelegate(this));
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setUniformItemSizes(true);
-  directory_ = QString::fromStdString(win::GetCurrentDirectory());
-  Rebuild();
-  connect(this, &QListWidget::itemActivated, this,
-          [this](QListWidgetItem* item) { RunHandler([&] { OpenLine(item); }); });
+void TDriveComboBox::LineChosen(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= letters_.size()) return;
+  const char chosen = letters_[static_cast<std::size_t>(index)];
+  RunHandler([&] {
+    try {
+      SetDrive(chosen);
+    } catch (...) {
+      SelectDrive(drive_);  // the box shows the drive that stays
+      throw;
+    }
+  });
 }
 
-void TDirectoryListBox::SetDirLabel(QLabel* label) {
+TDirectoryListBox::TDirectoryListBox(TControl* parent) : TControl(parent) {
+  auto peer = ws::CreateDirectoryListBoxPeer(*this, parent->Peer());
+  list_ = peer.get();
+  Attach(std::move(peer));
+  directory_ = win::GetCurrentDirectory();
+  Rebuild();
+}
+
+int TDirectoryListBox::ItemIndex() const { return list_->ItemIndex(); }
+
+void TDirectoryListBox::SetItemIndex(int index) { list_->SetItemIndex(index); }
+
+void TDirectoryListBox::SetDirLabel(TLabel* label) {
   dirLabel_ = label;
-  if (dirLabel_ != nullptr) dirLabel_->setText(directory_);
+  if (dirLabel_ != nullptr) dirLabel_->SetCaption(directory_);
 }
 
-void TDirectoryListBox::SetDirectory(const QString& path) {
-  const auto full = win::FullWindowsPath(path.toStdString());
+void TDirectoryListBox::SetDirectory(const std::string& path) {
+  const auto full = win::FullWindowsPath(path);
   if (!full) throw rtl::EInOutError(static_cast<int>(win::kErrorPathNotFound));
-  const QString target = QString::fromStdString(*full);
-  if (target == directory_) return;
-  EnterDirectory(target);
-  directory_ = target;
+  if (*full == directory_) return;
+  EnterDirectory(*full);
+  directory_ = *full;
   Rebuild();
-  if (dirLabel_ != nullptr) dirLabel_->setText(directory_);
-  emit OnChange();
+  if (dirLabel_ != nullptr) dirLabel_->SetCaption(directory_);
+  DoEvent(OnChange);
 }
 
-QString TDirectoryListBox::PathOfLine(int row) const {
-  if (row >= levels_) {
-    return (directory_.endsWith('\\') ? directory_ : directory_ + '\\') + item(row)->text();
+std::string TDirectoryListBox::PathOfLine(int index) const {
+  const std::vector<std::string> levels = PathLevels(directory_);
+  if (index >= levels_) {
+    const bool endsInBackslash = !directory_.empty() && directory_.back() == '\\';
+    return directory_ + (endsInBackslash ? "" : "\\") +
+           lines_[static_cast<std::size_t>(index)].text;
   }
   // A level of the current path: the path up to that level.
-  QStringList parts = directory_.split('\\', Qt::SkipEmptyParts);
-  parts = parts.mid(0, row + 1);
-  return row == 0 ? parts.first() + "\\" : parts.join('\\');
+  std::string path = levels[0] + "\\";
+  for (int level = 1; level <= index; ++level) {
+    path += (level > 1 ? "\\" : "") + levels[static_cast<std::size_t>(level)];
+  }
+  return path;
 }
 
-void TDirectoryListBox::OpenLine(QListWidgetItem* item) { SetDirectory(PathOfLine(row(item))); }
+void TDirectoryListBox::LineOpened(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) return;
+  RunHandler([&] { SetDirectory(PathOfLine(index)); });
+}
 
 void TDirectoryListBox::Rebuild() {
-  clear();
-  const QStringList parts = directory_.split('\\', Qt::SkipEmptyParts);
-  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-
-  for (int level = 0; level < parts.size(); ++level) {
-    auto* line = new QListWidgetItem(open, level == 0 ? parts[0] + "\\" : parts[level], this);
-    line->setData(kLevelRole, level);
-  }
-  levels_ = static_cast<int>(parts.size());
-  setCurrentRow(levels_ - 1);
-
-  const auto host = win::ToHostPath(directory_.toStdString());
-  if (!host) return;
-  // Without QDir::Hidden, names that start with a dot are left out.
-  const QStringList names =
-      QDir(QString::fromStdString(*host))
-          .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-  for (const QString& name : names) {
-    auto* line = new QListWidgetItem(closed, name, this);
-    line->setData(kLevelRole, levels_);
-  }
+  const auto host = win::ToHostPath(directory_);
+  lines_ =
+      DirectoryLines(directory_, host ? VisibleSubdirectories(*host) : std::vector<std::string>{});
+  levels_ = static_cast<int>(PathLevels(directory_).size());
+  list_->SetLines(lines_);
+  list_->SetItemIndex(levels_ - 1);
 }
 
 }  // namespace vcl

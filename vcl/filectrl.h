@@ -2,26 +2,22 @@
 // drive in the box moves the list to that drive's current directory.
 #pragma once
 
-#include <QComboBox>
-#include <QListWidget>
-#include <QString>
+#include <string>
+#include <vector>
 
-class QLabel;
+#include "vcl/controls.h"
+#include "win/drives.h"
 
 namespace vcl {
 
 class TDirectoryListBox;
 
 // A drop-down list of the drives, one line per drive in letter order, each
-// with an icon for its kind: "a:" for a removable drive, "c: [label]" for a
-// fixed disk, CD drive or RAM disk, "x: \\server\share" for a network drive;
-// all in lower case. It starts on the drive of the process's current
-// directory.
-class TDriveComboBox : public QComboBox {
-  Q_OBJECT
-
+// with an icon for its kind. It starts on the drive of the process's
+// current directory.
+class TDriveComboBox : public TControl {
  public:
-  explicit TDriveComboBox(QWidget* parent = nullptr);
+  explicit TDriveComboBox(TControl* parent);
 
   char Drive() const { return drive_; }
   // Switches to another drive, and its directory list to that drive's
@@ -31,50 +27,84 @@ class TDriveComboBox : public QComboBox {
 
   void SetDirList(TDirectoryListBox* list) { dirList_ = list; }
 
+  const std::vector<TListLine>& Lines() const { return lines_; }
+  // The line shown in the box.
+  int ItemIndex() const;
+  bool TabStop() const override { return true; }
+
+  // Widget-set entry point: the user chose a line. An error goes to the
+  // default error display, and the box shows the drive that stays.
+  void LineChosen(int index);
+
  private:
-  void ReadDrives();
   void SelectDrive(char letter);
 
+  ws::ListPeer* list_;
+  std::vector<TListLine> lines_;
+  std::vector<char> letters_;
   char drive_ = 'C';
   TDirectoryListBox* dirList_ = nullptr;
 };
 
 // The current directory, one line for each level of its path from the
-// drive's root, followed by its subdirectories (sorted without regard to
-// case, hidden ones left out), each level indented 4 px further. A click or
-// the arrow keys move the highlight; a double click or Enter opens the
-// highlighted directory.
-class TDirectoryListBox : public QListWidget {
-  Q_OBJECT
-
+// drive's root, followed by its subdirectories. A click or the arrow keys
+// move the highlight (the widget set does that); a double click or Enter
+// opens the highlighted directory.
+class TDirectoryListBox : public TControl {
  public:
-  explicit TDirectoryListBox(QWidget* parent = nullptr);
+  explicit TDirectoryListBox(TControl* parent);
 
   // Full Windows path of the current directory ("C:\", "C:\NAL_TEP").
-  const QString& Directory() const { return directory_; }
+  const std::string& Directory() const { return directory_; }
 
   // Opens a directory: it becomes the process's current directory, its
   // path goes into the linked label, and OnChange follows. Opening the
   // current directory announces nothing. A directory that cannot be
   // entered raises EInOutError (3 when it does not exist, 21 when its drive
   // is not ready) and leaves everything as it was.
-  void SetDirectory(const QString& path);
+  void SetDirectory(const std::string& path);
 
   // The label that shows the current directory; it receives it at once.
-  void SetDirLabel(QLabel* label);
+  void SetDirLabel(TLabel* label);
 
- signals:
-  void OnChange();
+  const std::vector<TListLine>& Lines() const { return lines_; }
+  // The highlighted line.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  bool TabStop() const override { return true; }
+
+  TNotifyEvent OnChange;
+
+  // Widget-set entry point: the user opened a line (double click, Enter).
+  void LineOpened(int index);
 
  private:
   // Where each line leads: the path of a level, or of a subdirectory.
-  QString PathOfLine(int row) const;
+  std::string PathOfLine(int index) const;
   void Rebuild();
-  void OpenLine(QListWidgetItem* item);
 
-  QString directory_;
+  ws::ListPeer* list_;
+  std::string directory_;
+  std::vector<TListLine> lines_;
   int levels_ = 0;  // lines before the subdirectories
-  QLabel* dirLabel_ = nullptr;
+  TLabel* dirLabel_ = nullptr;
 };
+
+// What the drive box shows for a drive: "a:" for a removable drive,
+// "c: [label]" for a fixed disk, CD drive or RAM disk, "x: \\server\share"
+// for a network drive (its bracketed label when the share is not known);
+// all in lower case.
+std::string DriveText(const win::DriveInfo& drive);
+
+// The lines of the directory list for a directory and its subdirectories
+// (as they are to be shown): one per level of the path, each indented
+// 4 px further, the root reading "C:\"; then the subdirectories at the
+// next level.
+std::vector<TListLine> DirectoryLines(const std::string& directory,
+                                      const std::vector<std::string>& subdirectories);
+
+// The subdirectories of a host folder, sorted without regard to case,
+// those whose name starts with a dot (hidden) left out.
+std::vector<std::string> VisibleSubdirectories(const std::string& hostPath);
 
 }  // namespace vcl

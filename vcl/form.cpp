@@ -1,63 +1,54 @@
 #include "vcl/form.h"
 
-#include <QCloseEvent>
-#include <QFontMetrics>
-#include <QGroupBox>
-#include <QKeyEvent>
 #include <algorithm>
 
 #include "vcl/application.h"
-#include "vcl/controls.h"
-#include "vcl/events.h"
 #include "vcl/screen.h"
 
 namespace vcl {
 
 namespace {
 
-// Our stored properties of one widget: its font's pixel height (scaled to
-// the screen's density), its background and its text colour.
-void ApplyStoredLook(QWidget* widget, int pixelsPerInch) {
-  const QVariant fontHeight = widget->property("FontHeight");
-  if (fontHeight.isValid()) {
-    QFont font = widget->font();
-    font.setPixelSize(MulDiv(fontHeight.toInt(), pixelsPerInch, kDesignPixelsPerInch));
-    widget->setFont(font);
-  }
-  const QVariant color = widget->property("Color");
-  if (color.isValid()) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color.value<QColor>());
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-  }
-  const QVariant fontColor = widget->property("FontColor");
-  if (fontColor.isValid()) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, fontColor.value<QColor>());
-    palette.setColor(QPalette::Text, fontColor.value<QColor>());
-    widget->setPalette(palette);
+// Every control of the definition: the form's own and its group boxes'.
+template <class Visit>
+void ForEachControl(TControl& parent, const Visit& visit) {
+  for (TControl* child : parent.Controls()) {
+    visit(*child);
+    ForEachControl(*child, visit);
   }
 }
 
-QRect Scaled(const QRect& r, int numerator, int denominator) {
-  return {MulDiv(r.x(), numerator, denominator), MulDiv(r.y(), numerator, denominator),
-          MulDiv(r.width(), numerator, denominator), MulDiv(r.height(), numerator, denominator)};
+void ScaleFonts(TControl& control, int pixelsPerInch) {
+  if (!control.ParentFont()) {
+    TFont font = control.Font();
+    font.Height = MulDiv(font.Height, pixelsPerInch, kDesignPixelsPerInch);
+    control.SetFont(font);
+  }
+  for (TControl* child : control.Controls()) ScaleFonts(*child, pixelsPerInch);
 }
 
-// Every control of the definition: the direct children of the form and of
-// its group boxes (never the inner parts of a composite widget).
-void ScaleControls(QWidget* parent, int numerator, int denominator) {
-  for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child->isWindow()) continue;
-    child->setGeometry(Scaled(child->geometry(), numerator, denominator));
-    if (qobject_cast<QGroupBox*>(child) != nullptr) ScaleControls(child, numerator, denominator);
+void CollectTabOrder(const TControl& parent, std::vector<TControl*>& order) {
+  std::vector<TControl*> children = parent.Controls();
+  std::stable_sort(children.begin(), children.end(), [](const TControl* a, const TControl* b) {
+    if (b->TabOrder() < 0) return a->TabOrder() >= 0;
+    return a->TabOrder() >= 0 && a->TabOrder() < b->TabOrder();
+  });
+  for (TControl* child : children) {
+    if (dynamic_cast<TGroupBox*>(child) != nullptr) {
+      CollectTabOrder(*child, order);
+    } else if (child->TabStop()) {
+      order.push_back(child);
+    }
   }
 }
 
 }  // namespace
 
-TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {}
+TForm::TForm(TForm* owner) : TControl(nullptr) {
+  auto peer = ws::CreateFormPeer(*this, owner != nullptr ? owner->peer_ : nullptr);
+  peer_ = peer.get();
+  Attach(std::move(peer));
+}
 
 TForm::~TForm() {
   if (Application != nullptr) Application->Forget(this);
@@ -65,150 +56,137 @@ TForm::~TForm() {
 
 void TForm::Loaded() {
   const int pixelsPerInch = Screen::PixelsPerInch();
-  if (!property("Color").isValid()) {
-    setProperty("Color", palette().color(QPalette::Button));  // the system's button face
-  }
-  ApplyStoredLook(this, pixelsPerInch);
-  for (QWidget* widget : findChildren<QWidget*>()) ApplyStoredLook(widget, pixelsPerInch);
-
+  ScaleFonts(*this, pixelsPerInch);
   if (pixelsPerInch != kDesignPixelsPerInch) {
-    const int textHeight = QFontMetrics(font()).height();
-    ScaleControls(this, textHeight, kDesignTextHeight);
-    resize(MulDiv(width(), textHeight, kDesignTextHeight),
-           MulDiv(height(), textHeight, kDesignTextHeight));
+    const int textHeight = Application->TextExtent(Font(), "Xg").cy;
+    auto scaled = [&](int value) { return MulDiv(value, textHeight, kDesignTextHeight); };
+    ForEachControl(*this, [&](TControl& control) {
+      control.SetBounds(scaled(control.Left()), scaled(control.Top()), scaled(control.Width()),
+                        scaled(control.Height()));
+    });
+    SetClientSize(scaled(clientWidth_), scaled(clientHeight_));
   }
-  for (TLabel* label : findChildren<TLabel*>()) label->AdjustBounds();
+  ForEachControl(*this, [](TControl& control) {
+    if (auto* label = dynamic_cast<TLabel*>(&control)) label->AdjustBounds();
+  });
+  peer_->SetBorder(borderStyle_ != TBorderStyle::bsSizeable, borderStyle_ == TBorderStyle::bsDialog,
+                   stayOnTop_);
+  SetClientSize(clientWidth_, clientHeight_);
+}
 
-  const QString borderStyle = property("BorderStyle").toString();
-  Qt::WindowFlags flags = borderStyle == "bsDialog" ? Qt::Dialog : Qt::Window;
-  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-           Qt::WindowCloseButtonHint;
-  if (property("StayOnTop").toBool()) flags |= Qt::WindowStaysOnTopHint;
-  setWindowFlags(flags);
-  if (borderStyle == "bsSingle" || borderStyle == "bsDialog") setFixedSize(size());
+int TForm::Left() const { return peer_->FrameBounds().Left; }
+int TForm::Top() const { return peer_->FrameBounds().Top; }
+int TForm::Width() const { return peer_->FrameBounds().Width; }
+int TForm::Height() const { return peer_->FrameBounds().Height; }
+
+void TForm::SetClientSize(int width, int height) {
+  clientWidth_ = width;
+  clientHeight_ = height;
+  peer_->SetBounds({0, 0, width, height});
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
-  const QSize frame = frameGeometry().size() - size();
-  const QSize client(width - frame.width(), height - frame.height());
-  if (minimumSize() == maximumSize()) {
-    setFixedSize(client);
-  } else {
-    resize(client);
-  }
-  move(left, top);
+  const TSize frame = peer_->FrameExtra();
+  SetClientSize(width - frame.cx, height - frame.cy);
+  peer_->Move(left, top);
 }
 
 void TForm::Show() {
-  RunHandler([this] { emit OnShow(); });
+  DoEvent(OnShow);
   const bool first = !shownBefore_;
   shownBefore_ = true;
-  if (first && property("Position").toString() == "poScreenCenter") {
-    move((Screen::Width() - Width()) / 2, (Screen::Height() - Height()) / 2);
+  if (first && position_ == TPosition::poScreenCenter) {
+    peer_->Move((Screen::Width() - Width()) / 2, (Screen::Height() - Height()) / 2);
   }
-  show();
-  raise();
-  activateWindow();
-  if (first) FocusFirstControl();
+  peer_->Show();
+  if (first) {
+    const std::vector<TControl*> controls = TabList();
+    if (!controls.empty()) controls.front()->SetFocus();
+  }
 }
 
 void TForm::ShowModal() {
-  setWindowModality(Qt::ApplicationModal);
+  peer_->SetModal(true);
   Show();
-  QEventLoop loop;
-  modalLoop_ = &loop;
-  if (!Application->Terminated()) loop.exec();
-  modalLoop_ = nullptr;
+  inModalLoop_ = true;
+  if (!Application->Terminated()) peer_->RunModalLoop();
+  inModalLoop_ = false;
   DoClose();
-  setWindowModality(Qt::NonModal);
+  peer_->SetModal(false);
 }
 
 void TForm::Close() {
-  if (modalLoop_ != nullptr) {
-    modalLoop_->exit();
+  if (inModalLoop_) {
+    peer_->EndModalLoop();
     return;
   }
   DoClose();
 }
 
 void TForm::DoClose() {
-  RunHandler([this] { emit OnClose(); });
+  DoEvent(OnClose);
   if (Application->MainForm() == this) {
     Application->Terminate();
   } else {
-    hide();
+    peer_->Hide();
   }
 }
 
-namespace {
-
-// The controls of `parent` in tab order: ordered by their TabOrder, those
-// without one after them in creation order; a group box's controls follow
-// in its place.
-void CollectTabOrder(QWidget* parent, QList<QWidget*>& order) {
-  QList<QWidget*> children;
-  for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (!child->isWindow()) children << child;
-  }
-  std::stable_sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) {
-    const QVariant ta = a->property("TabOrder");
-    const QVariant tb = b->property("TabOrder");
-    if (!tb.isValid()) return ta.isValid();
-    return ta.isValid() && ta.toInt() < tb.toInt();
-  });
-  for (QWidget* child : children) {
-    if (qobject_cast<QGroupBox*>(child) != nullptr) {
-      CollectTabOrder(child, order);
-    } else if ((child->focusPolicy() & Qt::TabFocus) != 0) {
-      order << child;
-    }
-  }
-}
-
-}  // namespace
-
-QList<QWidget*> TForm::FocusableControls() {
-  QList<QWidget*> order;
-  CollectTabOrder(this, order);
-  order.removeIf([this](QWidget* w) { return !w->isVisibleTo(this) || !w->isEnabled(); });
+std::vector<TControl*> TForm::TabList() {
+  std::vector<TControl*> order;
+  CollectTabOrder(*this, order);
+  std::erase_if(order, [](const TControl* control) { return !control->CanFocus(); });
   return order;
 }
 
-void TForm::FocusFirstControl() {
-  const QList<QWidget*> controls = FocusableControls();
-  if (!controls.isEmpty()) controls.first()->setFocus(Qt::TabFocusReason);
+TControl* TForm::ActiveControl() {
+  TControl* active = nullptr;
+  ForEachControl(*this, [&](TControl& control) {
+    if (active == nullptr && control.Focused()) active = &control;
+  });
+  return active;
 }
 
-bool TForm::focusNextPrevChild(bool next) {
-  const QList<QWidget*> controls = FocusableControls();
-  if (controls.isEmpty()) return false;
-  const qsizetype count = controls.size();
-  qsizetype index = controls.indexOf(focusWidget());
-  if (index < 0) {
-    index = next ? 0 : count - 1;
+void TForm::SelectNext(bool forward) {
+  const std::vector<TControl*> controls = TabList();
+  if (controls.empty()) return;
+  const auto count = static_cast<std::ptrdiff_t>(controls.size());
+  const auto found = std::find(controls.begin(), controls.end(), ActiveControl());
+  std::ptrdiff_t index = found - controls.begin();
+  if (found == controls.end()) {
+    index = forward ? 0 : count - 1;
   } else {
-    index = (index + (next ? 1 : count - 1)) % count;
+    index = (index + (forward ? 1 : count - 1)) % count;
   }
-  controls[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-  return true;
+  controls[static_cast<std::size_t>(index)]->SetFocus();
 }
 
-void TForm::closeEvent(QCloseEvent* event) {
-  // The close box closes the way the program's own Close does.
-  event->ignore();
-  Close();
-}
-
-void TForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    for (TButton* button : findChildren<TButton*>()) {
-      if (button->Cancel() && button->isVisible() && button->isEnabled()) {
-        button->click();
-        return;
+bool TForm::KeyDown(TKey key) {
+  switch (key) {
+    case TKey::kTab:
+    case TKey::kShiftTab:
+      SelectNext(key == TKey::kTab);
+      return true;
+    case TKey::kEnter:
+      if (auto* button = dynamic_cast<TButton*>(ActiveControl())) {
+        button->Click();
+        return true;
       }
+      return false;
+    case TKey::kEscape: {
+      TButton* cancel = nullptr;
+      ForEachControl(*this, [&](TControl& control) {
+        auto* button = dynamic_cast<TButton*>(&control);
+        if (cancel == nullptr && button != nullptr && button->Cancel() && button->CanFocus()) {
+          cancel = button;
+        }
+      });
+      if (cancel == nullptr) return false;
+      cancel->Click();
+      return true;
     }
   }
-  QWidget::keyPressEvent(event);
+  return false;
 }
 
 }  // namespace vcl

@@ -1,7 +1,8 @@
 // The form base class: a top-level window described by a stored definition
-// (a Designer form in forms/), rescaled to the screen when it is created.
+// (forms/*.ui, turned into code at build time), rescaled to the screen
+// when it is created.
 //
-// A definition carries, besides Qt's own properties, these of ours:
+// A definition carries, besides Designer's own properties, these of ours:
 //   FontHeight   pixel height of a font at 120 pixels per inch (form and any
 //                control with its own font)
 //   Color        background colour (form, filled labels)
@@ -14,17 +15,19 @@
 //   Position     "poScreenCenter": centred on the screen at its first showing
 #pragma once
 
-#include <QEventLoop>
-#include <QWidget>
+#include <vector>
+
+#include "vcl/controls.h"
 
 namespace vcl {
 
-class TForm : public QWidget {
-  Q_OBJECT
+enum class TBorderStyle { bsSizeable, bsSingle, bsDialog };
+enum class TPosition { poDesigned, poScreenCenter };
 
+class TForm : public TControl {
  public:
   // A form owned by another stays usable while that one is shown modally.
-  explicit TForm(QWidget* owner = nullptr);
+  explicit TForm(TForm* owner = nullptr);
   ~TForm() override;
 
   // Shows the window and returns at once.
@@ -35,36 +38,63 @@ class TForm : public QWidget {
   // program instead). A modal window closes when its modal loop ends, that
   // is after the handler that closed it has returned.
   void Close();
+  bool Modal() const { return inModalLoop_; }
+  // Whether the window is on the screen is Showing(); a form's Visible()
+  // is not kept.
 
   // Outer bounds, including any frame the window system adds.
-  int Left() const { return frameGeometry().x(); }
-  int Top() const { return frameGeometry().y(); }
-  int Width() const { return frameGeometry().width(); }
-  int Height() const { return frameGeometry().height(); }
-  void SetBounds(int left, int top, int width, int height);
+  int Left() const override;
+  int Top() const override;
+  int Width() const override;
+  int Height() const override;
+  void SetBounds(int left, int top, int width, int height) override;
+  int ClientWidth() const { return clientWidth_; }
+  int ClientHeight() const { return clientHeight_; }
+  void SetClientSize(int width, int height);
 
- signals:
-  void OnCreate();
-  void OnShow();
-  void OnClose();
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle style) { borderStyle_ = style; }
+  bool StayOnTop() const { return stayOnTop_; }
+  void SetStayOnTop(bool stayOnTop) { stayOnTop_ = stayOnTop; }
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition position) { position_ = position; }
+
+  // The control that has the focus, if any.
+  TControl* ActiveControl();
+  // The controls that Tab visits, in order: by their TabOrder among their
+  // parent's controls, those without one after them in creation order; a
+  // group box's controls follow in its place. Only controls that can take
+  // the focus now.
+  std::vector<TControl*> TabList();
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnClose;
+
+  // Widget-set entry points. A key pressed in the window that its focused
+  // control left alone; true when the form acted on it (Tab, Shift+Tab,
+  // Enter on a button, Esc with a cancel button).
+  bool KeyDown(TKey key);
+  // The close box.
+  void CloseQuery() { Close(); }
 
  protected:
-  // Subclasses call this right after their definition is loaded: applies
-  // our stored properties, rescales to the screen, sets the window's flags.
+  // Subclasses call this right after their definition is loaded: scales
+  // fonts and geometry to the screen, sizes the labels, sets the border.
   void Loaded();
-
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  // Tab and Shift+Tab follow the stored tab order.
-  bool focusNextPrevChild(bool next) override;
 
  private:
   friend class TApplication;
   void DoClose();
-  QList<QWidget*> FocusableControls();
-  void FocusFirstControl();
+  void SelectNext(bool forward);
 
-  QEventLoop* modalLoop_ = nullptr;
+  ws::FormPeer* peer_;
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
+  bool stayOnTop_ = false;
+  TPosition position_ = TPosition::poDesigned;
+  bool inModalLoop_ = false;
   bool shownBefore_ = false;
 };
 

@@ -1,9 +1,9 @@
 #include "vcl/screen.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <cstdint>
 #include <cstdlib>
+
+#include "vcl/application.h"
 
 namespace vcl {
 
@@ -18,11 +18,11 @@ int MulDiv(int a, int b, int c) {
 
 namespace Screen {
 
-int Width() { return QGuiApplication::primaryScreen()->geometry().width(); }
+int Width() { return Application->Peer().ScreenWidth(); }
 
-int Height() { return QGuiApplication::primaryScreen()->geometry().height(); }
+int Height() { return Application->Peer().ScreenHeight(); }
 
-int PixelsPerInch() { return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()); }
+int PixelsPerInch() { return Application->Peer().PixelsPerInch(); }
 
 }  // namespace Screen
 }  // namespace vcl

@@ -2,24 +2,32 @@
 
 namespace vcl {
 
-TTimer::TTimer(QObject* owner) : QObject(owner) {
-  timer_.setInterval(1000);
-  connect(&timer_, &QTimer::timeout, this, &TTimer::OnTimer);
-  timer_.start();  // a new timer is enabled
+TTimer::TTimer(TComponent* owner) : TComponent(owner), peer_(ws::CreateTimerPeer(*this)) {
+  Restart();
 }
+
+TTimer::~TTimer() = default;
 
 void TTimer::SetEnabled(bool enabled) {
   enabled_ = enabled;
-  if (enabled) {
-    timer_.start();
-  } else {
-    timer_.stop();
-  }
+  Restart();
 }
 
 void TTimer::SetInterval(int milliseconds) {
-  timer_.setInterval(milliseconds);
-  if (enabled_) timer_.start();
+  interval_ = milliseconds;
+  Restart();
+}
+
+void TTimer::Restart() {
+  if (enabled_) {
+    peer_->Start(interval_);
+  } else {
+    peer_->Stop();
+  }
+}
+
+void TTimer::Tick() {
+  if (enabled_) DoEvent(OnTimer);
 }
 
 }  // namespace vcl

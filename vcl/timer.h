@@ -1,28 +1,34 @@
 // A timer that ticks every Interval milliseconds while it is enabled.
 #pragma once
 
-#include <QObject>
-#include <QTimer>
+#include <memory>
+
+#include "vcl/controls.h"
 
 namespace vcl {
 
-class TTimer : public QObject {
-  Q_OBJECT
-
+class TTimer : public TComponent {
  public:
-  explicit TTimer(QObject* owner = nullptr);
+  // A new timer is enabled, with an interval of one second.
+  explicit TTimer(TComponent* owner);
+  ~TTimer() override;
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
-  int Interval() const { return timer_.interval(); }
+  int Interval() const { return interval_; }
   void SetInterval(int milliseconds);
 
- signals:
-  void OnTimer();
+  TNotifyEvent OnTimer;
+
+  // Widget-set entry point: the interval has passed.
+  void Tick();
 
  private:
-  QTimer timer_;
+  void Restart();
+
+  std::unique_ptr<ws::TimerPeer> peer_;
   bool enabled_ = true;
+  int interval_ = 1000;
 };
 
 }  // namespace vcl

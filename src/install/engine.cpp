@@ -92,7 +92,7 @@ void TFrmSetup::JoinProgramFile() {
 }
 
 void TFrmSetup::RunInstallation() {
-  Gauge1->setVisible(true);
+  Gauge1->SetVisible(true);
 
   if (!rtl::SetCurrentDirectory(TargetPath)) {
     rtl::CreateDirectory(TargetPath);
@@ -128,10 +128,10 @@ void TFrmSetup::RunInstallation() {
     PackageFile.Close();
     rtl::InOutCheck();
 
-    Gauge1->setVisible(false);
+    Gauge1->SetVisible(false);
     vcl::Application->MessageBox("Die Installation wurde erfolgreich beendet!", "...");
   } catch (const rtl::EInOutError& error) {
-    vcl::MessageDlg(QString("Folgender Fehler trat auf: ") + QString::fromUtf8(error.what()),
+    vcl::MessageDlg(std::string("Folgender Fehler trat auf: ") + error.what(),
                     vcl::MsgDlgType::kError);
   }
 }

@@ -4,7 +4,6 @@
 
 #include "src/installPath/installPath.h"
 #include "vcl/application.h"
-#include "vcl/events.h"
 #include "vcl/screen.h"
 #include "win/win.h"
 
@@ -17,17 +16,17 @@ rtl::PathString ProgramDirectory(std::string_view programPath) {
 }
 
 TFrmSetup::TFrmSetup() {
-  setupUi(this);
+  Load(this);
   Loaded();
 
   TmrFileCopy = new vcl::TTimer(this);
   TmrFileCopy->SetEnabled(false);
   TmrFileCopy->SetInterval(100);
 
-  vcl::Connect(this, &vcl::TForm::OnCreate, this, &TFrmSetup::FormCreate);
-  vcl::Connect(BttnStarten, &QPushButton::clicked, this, &TFrmSetup::BttnStartenClick);
-  vcl::Connect(BttnAbbrechen, &QPushButton::clicked, this, &TFrmSetup::BttnAbbrechenClick);
-  vcl::Connect(TmrFileCopy, &vcl::TTimer::OnTimer, this, &TFrmSetup::TmrFileCopyTimer);
+  OnCreate = [this] { FormCreate(); };
+  BttnStarten->OnClick = [this] { BttnStartenClick(); };
+  BttnAbbrechen->OnClick = [this] { BttnAbbrechenClick(); };
+  TmrFileCopy->OnTimer = [this] { TmrFileCopyTimer(); };
 }
 
 void TFrmSetup::FormCreate() {
@@ -38,11 +37,13 @@ void TFrmSetup::FormCreate() {
   const auto verticalMargin = static_cast<std::uint8_t>(Height() / 12);
   const auto horizontalMargin = static_cast<std::uint8_t>(Width() / 17);
 
-  BttnAbbrechen->move(Width() - BttnAbbrechen->width() - horizontalMargin,
-                      Height() - BttnAbbrechen->height() - verticalMargin);
-  BttnStarten->move(BttnAbbrechen->x() - BttnStarten->width() - 5, BttnAbbrechen->y());
-  Gauge1->setGeometry(horizontalMargin, Height() / 2 + Gauge1->height() / 2,
-                      Width() - horizontalMargin, Gauge1->height());
+  BttnAbbrechen->SetBounds(Width() - BttnAbbrechen->Width() - horizontalMargin,
+                           Height() - BttnAbbrechen->Height() - verticalMargin,
+                           BttnAbbrechen->Width(), BttnAbbrechen->Height());
+  BttnStarten->SetBounds(BttnAbbrechen->Left() - BttnStarten->Width() - 5, BttnAbbrechen->Top(),
+                         BttnStarten->Width(), BttnStarten->Height());
+  Gauge1->SetBounds(horizontalMargin, Height() / 2 + Gauge1->Height() / 2,
+                    Width() - horizontalMargin, Gauge1->Height());
 
   TargetPath = "C:\\NAL_TEP";
   SourcePath = ProgramDirectory(win::GetModuleFileName());

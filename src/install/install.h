@@ -4,15 +4,13 @@
 
 #include <string_view>
 
+#include "forms/FrmSetup.h"
 #include "rtl/file.h"
 #include "rtl/pathstring.h"
-#include "ui_FrmSetup.h"
 #include "vcl/form.h"
 #include "vcl/timer.h"
 
-class TFrmSetup : public vcl::TForm, public Ui::FrmSetup {
-  Q_OBJECT
-
+class TFrmSetup : public vcl::TForm, public Forms::FrmSetup {
  public:
   TFrmSetup();
 

@@ -4,26 +4,25 @@
 #include "src/install/install.h"
 #include "src/installPath1/installPath1.h"
 #include "vcl/application.h"
-#include "vcl/events.h"
 #include "win/win.h"
 
 TFrmPath* FrmPath = nullptr;
 
 TFrmPath::TFrmPath() {
-  setupUi(this);
+  Load(this);
   Loaded();
 
-  vcl::Connect(this, &vcl::TForm::OnShow, this, &TFrmPath::FormShow);
-  vcl::Connect(this, &vcl::TForm::OnClose, this, &TFrmPath::FormClose);
-  vcl::Connect(BttnAkzeptieren, &QPushButton::clicked, this, &TFrmPath::BttnAkzeptierenClick);
-  vcl::Connect(BttnAbbrechen, &QPushButton::clicked, this, &TFrmPath::BttnAbbrechenClick);
-  vcl::Connect(BttnAendern, &QPushButton::clicked, this, &TFrmPath::BttnAendernClick);
+  OnShow = [this] { FormShow(); };
+  OnClose = [this] { FormClose(); };
+  BttnAkzeptieren->OnClick = [this] { BttnAkzeptierenClick(); };
+  BttnAbbrechen->OnClick = [this] { BttnAbbrechenClick(); };
+  BttnAendern->OnClick = [this] { BttnAendernClick(); };
 }
 
-void TFrmPath::FormShow() { EdtPath->setText(QString::fromStdString(FrmSetup->TargetPath.Str())); }
+void TFrmPath::FormShow() { EdtPath->SetText(FrmSetup->TargetPath.Str()); }
 
 void TFrmPath::FormClose() {
-  FrmSetup->TargetPath = EdtPath->text().toStdString();
+  FrmSetup->TargetPath = EdtPath->Text();
   // Appending stops at 255 characters: a full path stays as it is.
   if (FrmSetup->TargetPath.LastChar() != "\\") FrmSetup->TargetPath += "\\";
 }
@@ -34,15 +33,15 @@ void TFrmPath::BttnAkzeptierenClick() {
 }
 
 void TFrmPath::BttnAbbrechenClick() {
-  EdtPath->setText(QString::fromStdString(FrmSetup->TargetPath.Str()));
+  EdtPath->SetText(FrmSetup->TargetPath.Str());
   Close();
 }
 
 void TFrmPath::BttnAendernClick() {
   // The chooser opens on drive C's current directory.
   win::SetCurrentDirectory("C:");
-  BttnAendern->setEnabled(false);
-  EdtPath->setReadOnly(false);
+  BttnAendern->SetEnabled(false);
+  EdtPath->SetReadOnly(false);
   vcl::Application->CreateForm(ChooserForm, this);
   ChooserForm->Show();
   ChooserForm->SetBounds(Left(), Top() + Height(), ChooserForm->Width(), ChooserForm->Height());

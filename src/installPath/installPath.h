@@ -3,14 +3,12 @@
 // hands the result back to the setup window.
 #pragma once
 
-#include "ui_FrmPath.h"
+#include "forms/FrmPath.h"
 #include "vcl/form.h"
 
 class TFrmVerzeichniswahl;
 
-class TFrmPath : public vcl::TForm, public Ui::FrmPath {
-  Q_OBJECT
-
+class TFrmPath : public vcl::TForm, public Forms::FrmPath {
  public:
   TFrmPath();
 

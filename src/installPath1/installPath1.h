@@ -3,15 +3,13 @@
 // the dialog's path.
 #pragma once
 
+#include "forms/FrmVerzeichniswahl.h"
 #include "rtl/pathstring.h"
-#include "ui_FrmVerzeichniswahl.h"
 #include "vcl/form.h"
 
 class TFrmPath;
 
-class TFrmVerzeichniswahl : public vcl::TForm, public Ui::FrmVerzeichniswahl {
-  Q_OBJECT
-
+class TFrmVerzeichniswahl : public vcl::TForm, public Forms::FrmVerzeichniswahl {
  public:
   // A chooser works on the dialog that opened it, and stays usable while
   // that dialog is shown modally.

@@ -1,6 +1,5 @@
 // RunInstallation: the whole run, from the package on the medium to the
 // files in the target directory, the gauge and the closing message.
-#include <QObject>
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -65,9 +64,9 @@ class RunInstallationTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     // Shown, so that the gauge's visibility is its own and not its window's.
-    form_->show();
+    form_->Show();
     testsupport::AnswerMessagesAutomatically([this](const vcl::MessageRequest&) {
-      gaugeVisibleAtMessage_ = form_->Gauge1->isVisible();
+      gaugeVisibleAtMessage_ = form_->Gauge1->Showing();
       progressAtMessage_ = form_->Gauge1->Progress();
     });
   }
@@ -79,7 +78,7 @@ class RunInstallationTest : public EngineTest {
     std::filesystem::remove_all(Target());
     testsupport::ClearMessages();
     form_->Gauge1->SetProgress(0);
-    form_->Gauge1->setVisible(false);
+    form_->Gauge1->SetVisible(false);
     gaugeVisibleAtMessage_ = false;
     progressAtMessage_ = -1;
   }
@@ -88,8 +87,8 @@ class RunInstallationTest : public EngineTest {
     ASSERT_EQ(Messages().size(), 1u);
     const vcl::MessageRequest& message = Messages().front();
     EXPECT_EQ(message.kind, vcl::MessageKind::kMessageBox);
-    EXPECT_EQ(message.caption.toStdString(), "...");
-    EXPECT_EQ(message.text.toStdString(), "Die Installation wurde erfolgreich beendet!");
+    EXPECT_EQ(message.caption, "...");
+    EXPECT_EQ(message.text, "Die Installation wurde erfolgreich beendet!");
     EXPECT_EQ(message.icon, vcl::MessageIcon::kNone);
     EXPECT_FALSE(gaugeVisibleAtMessage_) << "the gauge is hidden before the message";
     EXPECT_EQ(progressAtMessage_, 100);
@@ -101,11 +100,11 @@ class RunInstallationTest : public EngineTest {
     ASSERT_EQ(Messages().size(), 1u);
     const vcl::MessageRequest& message = Messages().front();
     EXPECT_EQ(message.kind, vcl::MessageKind::kMessageDialog);
-    EXPECT_EQ(message.caption.toStdString(), "Fehler");
+    EXPECT_EQ(message.caption, "Fehler");
     EXPECT_EQ(message.icon, vcl::MessageIcon::kStop);
-    EXPECT_EQ(message.text.toStdString(), "Folgender Fehler trat auf: " + reason);
+    EXPECT_EQ(message.text, "Folgender Fehler trat auf: " + reason);
     EXPECT_TRUE(gaugeVisibleAtMessage_);
-    EXPECT_TRUE(form_->Gauge1->isVisible());
+    EXPECT_TRUE(form_->Gauge1->Showing());
     EXPECT_EQ(form_->Gauge1->Progress(), progressAtMessage_);
   }
 
@@ -157,9 +156,9 @@ TEST_F(RunInstallationTest, ProgressRisesInStepsOfTenAsTheFilesAreWritten) {
     bool gaugeVisible;
   };
   std::vector<Step> steps;
-  QObject::connect(form_->Gauge1, &vcl::TGauge::PercentChanged, form_, [&](int percent) {
-    steps.push_back({percent, ListHostDir(Target()), form_->Gauge1->isVisible()});
-  });
+  form_->Gauge1->OnPercentChange = [&](int percent) {
+    steps.push_back({percent, ListHostDir(Target()), form_->Gauge1->Showing()});
+  };
 
   Run();
 
@@ -448,7 +447,7 @@ TEST_F(RunInstallationTest, OutOfMemoryEscapesWithoutDialog) {
 
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(FrmSetup->PackageFile.IsOpen());
-    EXPECT_TRUE(form_->Gauge1->isVisible());
+    EXPECT_TRUE(form_->Gauge1->Showing());
     EXPECT_EQ(form_->Gauge1->Progress(), c.progress);
     rtl::FailAllocation(0);
   }

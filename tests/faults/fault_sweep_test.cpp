@@ -314,11 +314,10 @@ class FaultSweepTest : public enginetest::EngineTest, public ::testing::WithPara
     const vcl::MessageRequest& message = Messages().front();
     if (expected.code) {
       EXPECT_EQ(message.kind, vcl::MessageKind::kMessageDialog);
-      EXPECT_EQ(message.text.toStdString(),
-                "Folgender Fehler trat auf: " + ErrorText(*expected.code));
+      EXPECT_EQ(message.text, "Folgender Fehler trat auf: " + ErrorText(*expected.code));
     } else {
       EXPECT_EQ(message.kind, vcl::MessageKind::kMessageBox);
-      EXPECT_EQ(message.text.toStdString(), "Die Installation wurde erfolgreich beendet!");
+      EXPECT_EQ(message.text, "Die Installation wurde erfolgreich beendet!");
     }
     EXPECT_EQ(testsupport::ReadHostFile(Medium("NALTEP")), package_.Encode())
         << "the package changed";

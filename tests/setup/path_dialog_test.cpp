@@ -1,65 +1,71 @@
 // The target directory dialog, opened by "Starten" as the user opens it.
-#include <QTest>
-#include <QTimer>
 #include <functional>
 #include <string>
 
 #include "setup_fixture.h"
 #include "src/installPath/installPath.h"
 #include "src/installPath1/installPath1.h"
+#include "support/driver.h"
 
 namespace {
+
+using testdriver::Key;
 
 // Presses "Starten" and, while the dialog is open, does `inDialog`, which
 // must close it. Returns when the dialog has closed.
 void WithDialog(const std::function<void()>& inDialog) {
-  QTimer::singleShot(0, inDialog);
-  QTest::mouseClick(FrmSetup->BttnStarten, Qt::LeftButton);
+  testdriver::Later(inDialog);
+  testdriver::Click(*FrmSetup->BttnStarten);
 }
 
 // Opens the chooser of the current dialog and moves it into a directory
 // below drive C:'s root.
-void ChooseDirectory(const QString& path) {
-  FrmPath->BttnAendern->click();
+void ChooseDirectory(const std::string& path) {
+  FrmPath->BttnAendern->Click();
   FrmPath->ChooserForm->DirectoryListBox1->SetDirectory(path);
 }
 
 TEST_F(SetupWindowTest, TheDialogLooksAsStored) {
   WithDialog([] {
-    EXPECT_EQ(FrmPath->windowTitle(), "Zielverzeichnis...");
-    EXPECT_TRUE(FrmPath->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(FrmPath->size(), QSize(427, 154));
-    EXPECT_EQ(FrmPath->frameGeometry().topLeft(), QPoint((1024 - 427) / 2, (768 - 154) / 2));
-    EXPECT_TRUE(FrmPath->isModal() || FrmPath->windowModality() == Qt::ApplicationModal);
-    EXPECT_EQ(FrmPath->focusWidget(), FrmPath->BttnAkzeptieren);
-    EXPECT_EQ(FrmPath->EdtPath->text(), "C:\\NAL_TEP");
-    EXPECT_TRUE(FrmPath->EdtPath->isReadOnly());
-    EXPECT_EQ(FrmPath->EdtPath->font().pixelSize(), 20);
-    EXPECT_EQ(FrmPath->EdtPath->geometry(), QRect(9, 35, 409, 31));
-    EXPECT_FALSE(FrmPath->LblTmpPath->isVisible());
-    EXPECT_EQ(FrmPath->BttnAendern->text(), "Ändern");
+    EXPECT_EQ(FrmPath->Caption(), "Zielverzeichnis...");
+    EXPECT_TRUE(FrmPath->StayOnTop());
+    EXPECT_EQ(FrmPath->BorderStyle(), vcl::TBorderStyle::bsDialog);
+    EXPECT_EQ(FrmPath->ClientWidth(), 427);
+    EXPECT_EQ(FrmPath->ClientHeight(), 154);
+    EXPECT_EQ(FrmPath->Left(), (1024 - 427) / 2);
+    EXPECT_EQ(FrmPath->Top(), (768 - 154) / 2);
+    EXPECT_TRUE(FrmPath->Modal());
+    EXPECT_EQ(FrmPath->Color(), vcl::TColor::clBtnFace);
+    EXPECT_EQ(FrmPath->ActiveControl(), FrmPath->BttnAkzeptieren);
+    EXPECT_EQ(FrmPath->EdtPath->Text(), "C:\\NAL_TEP");
+    EXPECT_TRUE(FrmPath->EdtPath->ReadOnly());
+    EXPECT_EQ(FrmPath->EdtPath->Font().Height, 20);
+    EXPECT_EQ(FrmPath->EdtPath->BoundsRect(), (vcl::TRect{9, 35, 409, 31}));
+    EXPECT_FALSE(FrmPath->LblTmpPath->Showing());
+    EXPECT_EQ(FrmPath->Label1->Caption(), "Installiere im Verzeichnis...");
+    EXPECT_EQ(FrmPath->BttnAendern->Caption(), "Ändern");
 
     // Tab order: Akzeptieren, Ändern, Abbrechen, the edit.
-    QTest::keyClick(FrmPath->focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(FrmPath->focusWidget(), FrmPath->BttnAendern);
-    QTest::keyClick(FrmPath->focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(FrmPath->focusWidget(), FrmPath->BttnAbbrechen);
-    QTest::keyClick(FrmPath->focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(FrmPath->focusWidget(), FrmPath->EdtPath);
+    testdriver::PressKey(*FrmPath, Key::kTab);
+    EXPECT_EQ(FrmPath->ActiveControl(), FrmPath->BttnAendern);
+    testdriver::PressKey(*FrmPath, Key::kTab);
+    EXPECT_EQ(FrmPath->ActiveControl(), FrmPath->BttnAbbrechen);
+    testdriver::PressKey(*FrmPath, Key::kTab);
+    EXPECT_EQ(FrmPath->ActiveControl(), FrmPath->EdtPath);
 
     // Esc presses no button.
-    QTest::keyClick(FrmPath->focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(FrmPath->isVisible());
-    FrmPath->BttnAbbrechen->click();
+    testdriver::PressKey(*FrmPath, Key::kEscape);
+    EXPECT_TRUE(FrmPath->Showing());
+    FrmPath->BttnAbbrechen->Click();
   });
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled());
 }
 
 TEST_F(SetupWindowTest, AcceptingTheDefaultStoresItWithABackslashAndStartsTheInstallation) {
-  WithDialog([] { QTest::keyClick(FrmPath->focusWidget(), Qt::Key_Return); });
+  WithDialog([] { testdriver::PressKey(*FrmPath, Key::kReturn); });
   EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\NAL_TEP\\");
   EXPECT_TRUE(FrmSetup->TmrFileCopy->Enabled());
-  EXPECT_FALSE(FrmPath->isVisible());
+  EXPECT_FALSE(FrmPath->Showing());
 }
 
 TEST_F(SetupWindowTest, EveryCloseStoresThePathEndingInABackslash) {
@@ -76,8 +82,8 @@ TEST_F(SetupWindowTest, EveryCloseStoresThePathEndingInABackslash) {
   };
   for (const Case& c : cases) {
     WithDialog([&] {
-      FrmPath->EdtPath->setText(QString::fromStdString(c.shown));
-      FrmPath->close();  // the close box
+      FrmPath->EdtPath->SetText(c.shown);
+      testdriver::CloseByCloseBox(*FrmPath);
     });
     EXPECT_EQ(FrmSetup->TargetPath.Str(), c.stored) << '"' << c.shown << '"';
   }
@@ -90,25 +96,25 @@ TEST_F(SetupWindowTest, ASecondDialogShowsWhatTheFirstStored) {
   WithDialog([&] {
     first = FrmPath;
     ChooseDirectory("C:\\Programme");
-    FrmPath->close();
+    testdriver::CloseByCloseBox(*FrmPath);
   });
   EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\Programme\\");
 
   WithDialog([&] {
     EXPECT_NE(FrmPath, first) << "a new dialog each time";
-    EXPECT_EQ(FrmPath->EdtPath->text(), "C:\\Programme\\");
-    FrmPath->BttnAbbrechen->click();
+    EXPECT_EQ(FrmPath->EdtPath->Text(), "C:\\Programme\\");
+    FrmPath->BttnAbbrechen->Click();
   });
   EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\Programme\\");
-  EXPECT_FALSE(first->isVisible());
+  EXPECT_FALSE(first->Showing());
 }
 
 TEST_F(SetupWindowTest, AbbrechenDiscardsWhatTheChooserChanged) {
   testsupport::MakeHostDir(drive_.Host("Programme"));
   WithDialog([] {
     ChooseDirectory("C:\\Programme");
-    EXPECT_EQ(FrmPath->EdtPath->text(), "C:\\Programme");
-    FrmPath->BttnAbbrechen->click();
+    EXPECT_EQ(FrmPath->EdtPath->Text(), "C:\\Programme");
+    FrmPath->BttnAbbrechen->Click();
   });
   EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\NAL_TEP\\");
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled());
@@ -118,7 +124,7 @@ TEST_F(SetupWindowTest, TheCloseBoxKeepsWhatTheChooserChangedButInstallsNothing)
   testsupport::MakeHostDir(drive_.Host("Programme"));
   WithDialog([] {
     ChooseDirectory("C:\\Programme");
-    FrmPath->close();
+    testdriver::CloseByCloseBox(*FrmPath);
   });
   EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\Programme\\");
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled());
@@ -127,13 +133,15 @@ TEST_F(SetupWindowTest, TheCloseBoxKeepsWhatTheChooserChangedButInstallsNothing)
 TEST_F(SetupWindowTest, AChooserStaysOpenAfterItsDialogCloses) {
   TFrmVerzeichniswahl* chooser = nullptr;
   WithDialog([&] {
-    FrmPath->BttnAendern->click();
+    FrmPath->BttnAendern->Click();
     chooser = FrmPath->ChooserForm;
-    FrmPath->BttnAkzeptieren->click();
+    FrmPath->BttnAkzeptieren->Click();
   });
   ASSERT_NE(chooser, nullptr);
-  EXPECT_TRUE(chooser->isVisible());
-  EXPECT_TRUE(chooser->isEnabled());
+  EXPECT_TRUE(chooser->Showing());
+  EXPECT_TRUE(chooser->Enabled());
+  testdriver::Click(*chooser->BttnAkzeptieren);  // and usable
+  EXPECT_FALSE(chooser->Showing());
 }
 
 }  // namespace

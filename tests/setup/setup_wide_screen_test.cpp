@@ -5,8 +5,9 @@ namespace {
 
 TEST_F(SetupWindowTest, KeepsTheMarginsAsBytes) {
   EXPECT_EQ(FrmSetup->Width(), 5000);
-  EXPECT_EQ(FrmSetup->BttnAbbrechen->pos(), QPoint(5000 - 85 - 38, 768 - 28 - 64));
-  EXPECT_EQ(FrmSetup->Gauge1->geometry(), QRect(38, 384 + 25, 5000 - 38, 50));
+  EXPECT_EQ(FrmSetup->BttnAbbrechen->Left(), 5000 - 85 - 38);
+  EXPECT_EQ(FrmSetup->BttnAbbrechen->Top(), 768 - 28 - 64);
+  EXPECT_EQ(FrmSetup->Gauge1->BoundsRect(), (vcl::TRect{38, 384 + 25, 5000 - 38, 50}));
 }
 
 }  // namespace

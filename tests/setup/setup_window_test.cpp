@@ -1,31 +1,35 @@
-#include <QColor>
-#include <QImage>
-#include <QSet>
-#include <QTest>
-#include <QTimer>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "rtl/memory.h"
 #include "setup_fixture.h"
+#include "support/driver.h"
 #include "support/package.h"
+#include "vcl/timer.h"
 #include "win/win.h"
 
 namespace {
 
+#include "forms/naltep.xpm"
+
+using testdriver::Key;
 using testsupport::Messages;
 
 // Runs the message loop until the program asks for its end, or fails the
 // test after ten seconds.
 void RunUntilTerminated() {
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] {
+  vcl::TTimer watchdog(nullptr);
+  watchdog.SetInterval(10000);
+  watchdog.OnTimer = [&watchdog] {
+    watchdog.SetEnabled(false);
     ADD_FAILURE() << "the program did not end";
     vcl::Application->Terminate();
-  });
-  watchdog.start(10000);
+  };
   vcl::Application->Run();
 }
 
@@ -38,30 +42,40 @@ testsupport::Package PutPackageOnMedium(const testsupport::TempDrive& drive) {
 }
 
 TEST_F(SetupWindowTest, CoversTheScreenAndPlacesItsControlsFromTheOuterSize) {
-  EXPECT_EQ(FrmSetup->frameGeometry(), QRect(0, 0, 1024, 768));
-  EXPECT_EQ(FrmSetup->windowTitle(), "Setup ...");
-  EXPECT_EQ(FrmSetup->palette().color(QPalette::Window), QColor(0, 0, 255));
-  EXPECT_EQ(FrmSetup->minimumSize(), FrmSetup->maximumSize()) << "fixed border";
-  EXPECT_FALSE(FrmSetup->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(FrmSetup->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(FrmSetup->BoundsRect(), (vcl::TRect{0, 0, 1024, 768}));
+  EXPECT_EQ(FrmSetup->Caption(), "Setup ...");
+  EXPECT_EQ(FrmSetup->Color(), vcl::RGB(0, 0, 255));
+  EXPECT_EQ(FrmSetup->BorderStyle(), vcl::TBorderStyle::bsSingle);
 
   // Margins 768 div 12 = 64 and 1024 div 17 = 60.
-  EXPECT_EQ(FrmSetup->BttnAbbrechen->geometry(), QRect(879, 676, 85, 28));
-  EXPECT_EQ(FrmSetup->BttnStarten->geometry(), QRect(789, 676, 85, 28));
-  EXPECT_EQ(FrmSetup->Gauge1->geometry(), QRect(60, 409, 964, 50));
-  EXPECT_FALSE(FrmSetup->Gauge1->isVisibleTo(FrmSetup));
-  EXPECT_EQ(FrmSetup->BttnStarten->text(), "Starten");
-  EXPECT_EQ(FrmSetup->BttnAbbrechen->text(), "Abbrechen");
+  EXPECT_EQ(FrmSetup->BttnAbbrechen->BoundsRect(), (vcl::TRect{879, 676, 85, 28}));
+  EXPECT_EQ(FrmSetup->BttnStarten->BoundsRect(), (vcl::TRect{789, 676, 85, 28}));
+  EXPECT_EQ(FrmSetup->Gauge1->BoundsRect(), (vcl::TRect{60, 409, 964, 50}));
+  EXPECT_FALSE(FrmSetup->Gauge1->Visible());
+  EXPECT_EQ(FrmSetup->BttnStarten->Caption(), "Starten");
+  EXPECT_EQ(FrmSetup->BttnAbbrechen->Caption(), "Abbrechen");
+  EXPECT_TRUE(FrmSetup->BttnAbbrechen->Cancel());
 
-  // The titles keep their stored places at the top left.
-  EXPECT_EQ(FrmSetup->LblSetup->pos(), QPoint(0, 4));
-  EXPECT_EQ(FrmSetup->LblSetupSchatten->pos(), QPoint(5, 1));
-  EXPECT_EQ(FrmSetup->LblNALTEPTraining->pos(), QPoint(0, 61));
-  EXPECT_EQ(FrmSetup->LblNALTEPTrainingSchatten->pos(), QPoint(2, 62));
-  EXPECT_EQ(FrmSetup->LblNALTEPTraining->text(), "NAL TEP TRAINING Merrow Version 1.1");
-  EXPECT_EQ(FrmSetup->LblSetup->font().pixelSize(), 47);
-  EXPECT_TRUE(FrmSetup->LblSetup->font().bold() && FrmSetup->LblSetup->font().italic());
-  EXPECT_EQ(FrmSetup->LblNALTEPTraining->font().pixelSize(), 20);
+  // The titles keep their stored places at the top left, in the order they
+  // are painted: each shadow before its white twin.
+  const std::vector<vcl::TControl*> titles = {FrmSetup->LblNALTEPTrainingSchatten,
+                                              FrmSetup->LblSetupSchatten, FrmSetup->LblSetup,
+                                              FrmSetup->LblNALTEPTraining};
+  EXPECT_TRUE(std::equal(titles.begin(), titles.end(), FrmSetup->Controls().begin()));
+  EXPECT_EQ(FrmSetup->LblSetup->Left(), 0);
+  EXPECT_EQ(FrmSetup->LblSetup->Top(), 4);
+  EXPECT_EQ(FrmSetup->LblSetupSchatten->Left(), 5);
+  EXPECT_EQ(FrmSetup->LblSetupSchatten->Top(), 1);
+  EXPECT_EQ(FrmSetup->LblNALTEPTraining->Left(), 0);
+  EXPECT_EQ(FrmSetup->LblNALTEPTraining->Top(), 61);
+  EXPECT_EQ(FrmSetup->LblNALTEPTrainingSchatten->Left(), 2);
+  EXPECT_EQ(FrmSetup->LblNALTEPTrainingSchatten->Top(), 62);
+  EXPECT_EQ(FrmSetup->LblNALTEPTraining->Caption(), "NAL TEP TRAINING Merrow Version 1.1");
+  EXPECT_EQ(FrmSetup->LblSetup->Font().Height, 47);
+  EXPECT_TRUE(FrmSetup->LblSetup->Font().Bold && FrmSetup->LblSetup->Font().Italic);
+  EXPECT_EQ(FrmSetup->LblSetup->Font().Color, vcl::TColor::clWhite);
+  EXPECT_EQ(FrmSetup->LblSetupSchatten->Font().Color, vcl::TColor::clGray);
+  EXPECT_EQ(FrmSetup->LblNALTEPTraining->Font().Height, 20);
   EXPECT_TRUE(FrmSetup->LblSetup->Transparent());
   EXPECT_FALSE(FrmSetup->LblSetupSchatten->Transparent());
 
@@ -93,55 +107,29 @@ TEST(ProgramDirectory, IsThePathUpToTheLastBackslashWhateverTheNamesLength) {
 }
 
 TEST(ProgramIcon, IsA32By32ImageInAtMost16Colours) {
-  const QImage icon(":/forms/naltep.xpm");
-  ASSERT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.size(), QSize(32, 32));
-  QSet<QRgb> colours;
-  for (int y = 0; y < icon.height(); ++y) {
-    for (int x = 0; x < icon.width(); ++x) {
-      if (qAlpha(icon.pixel(x, y)) != 0) colours.insert(icon.pixel(x, y));
-    }
+  // The XPM header: width, height, number of colours, characters per pixel;
+  // then one line per colour ("None" is no colour), then the rows.
+  const std::vector<std::string> lines(std::begin(naltep_icon), std::end(naltep_icon));
+  int width = 0;
+  int height = 0;
+  int colours = 0;
+  int perPixel = 0;
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d %d %d", &width, &height, &colours, &perPixel), 4);
+  EXPECT_EQ(width, 32);
+  EXPECT_EQ(height, 32);
+  int real = 0;
+  for (int i = 1; i <= colours; ++i) real += lines[i].ends_with("None") ? 0 : 1;
+  EXPECT_LE(real, 16);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(1 + colours + height));
+  for (int row = 0; row < height; ++row) {
+    EXPECT_EQ(lines[static_cast<std::size_t>(1 + colours + row)].size(),
+              static_cast<std::size_t>(width * perPixel));
   }
-  EXPECT_LE(colours.size(), 16);
-}
-
-TEST_F(SetupWindowTest, DrawsEachTitleWithAGrayShadow) {
-  FrmSetup->Show();
-  const QImage image = FrmSetup->grab().toImage();
-  // The extent of the pixels of one colour in a rectangle.
-  auto extent = [&](const QRect& area, const QColor& color) {
-    QRect found;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-      for (int x = area.left(); x <= area.right(); ++x) {
-        if (QColor(image.pixel(x, y)) == color) found |= QRect(x, y, 1, 1);
-      }
-    }
-    return found;
-  };
-  const QColor white(255, 255, 255);
-  const QColor gray(128, 128, 128);
-
-  // "Setup": the shadow lies 5 px to the right and 3 px above.
-  const QRect setup = extent(QRect(0, 0, 160, 60), white);
-  const QRect setupShadow = extent(QRect(0, 0, 160, 60), gray);
-  ASSERT_FALSE(setup.isEmpty());
-  EXPECT_EQ(setupShadow.top(), setup.top() - 3);
-  EXPECT_EQ(setupShadow.right(), setup.right() + 5);
-
-  // The product title: 2 px to the right and 1 px below.
-  const QRect title = extent(QRect(0, 60, 500, 30), white);
-  const QRect titleShadow = extent(QRect(0, 60, 500, 30), gray);
-  ASSERT_FALSE(title.isEmpty());
-  EXPECT_EQ(titleShadow.bottom(), title.bottom() + 1);
-  EXPECT_EQ(titleShadow.right(), title.right() + 2);
-
-  // Blue elsewhere.
-  EXPECT_EQ(QColor(image.pixel(500, 300)), QColor(0, 0, 255));
 }
 
 TEST_F(SetupWindowTest, StartenHasTheFocusFirst) {
   FrmSetup->Show();
-  EXPECT_EQ(FrmSetup->focusWidget(), FrmSetup->BttnStarten);
+  EXPECT_EQ(FrmSetup->ActiveControl(), FrmSetup->BttnStarten);
 }
 
 // Each way runs as a test of its own: the program ends once per process.
@@ -149,11 +137,11 @@ class EndingTheProgram : public SetupWindowTest, public testing::WithParamInterf
 
 TEST_P(EndingTheProgram, EndsTheMessageLoopWithoutAQuestion) {
   const std::function<void()> ways[] = {
-      [] { QTest::keyClick(FrmSetup->focusWidget(), Qt::Key_Escape); },
-      [] { QTest::mouseClick(FrmSetup->BttnAbbrechen, Qt::LeftButton); },
-      [] { FrmSetup->close(); },  // the close box
+      [] { testdriver::PressKey(*FrmSetup, Key::kEscape); },
+      [] { testdriver::Click(*FrmSetup->BttnAbbrechen); },
+      [] { testdriver::CloseByCloseBox(*FrmSetup); },
   };
-  QTimer::singleShot(0, ways[GetParam()]);
+  testdriver::Later(ways[GetParam()]);
   RunUntilTerminated();
   EXPECT_TRUE(vcl::Application->Terminated());
   EXPECT_TRUE(Messages().empty());
@@ -166,7 +154,7 @@ TEST_F(SetupWindowTest, TheCopyTimerInstallsOnceAndEndsTheProgram) {
   FrmSetup->SourcePath = "C:\\medium\\";
   FrmSetup->TargetPath = "C:\\NAL_TEP\\";
 
-  QTimer::singleShot(0, [] { FrmSetup->TmrFileCopy->SetEnabled(true); });
+  testdriver::Later([] { FrmSetup->TmrFileCopy->SetEnabled(true); });
   RunUntilTerminated();
 
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled());
@@ -178,7 +166,7 @@ TEST_F(SetupWindowTest, TheCopyTimerInstallsOnceAndEndsTheProgram) {
 TEST_F(SetupWindowTest, TheProgramEndsAfterAReportedIoError) {
   testsupport::MakeHostDir(drive_.Host("empty medium"));
   FrmSetup->SourcePath = "C:\\empty medium\\";
-  QTimer::singleShot(0, [] { FrmSetup->TmrFileCopy->SetEnabled(true); });
+  testdriver::Later([] { FrmSetup->TmrFileCopy->SetEnabled(true); });
   RunUntilTerminated();
 
   ASSERT_EQ(Messages().size(), 1u);
@@ -195,13 +183,15 @@ TEST_F(SetupWindowTest, AfterRunningOutOfMemoryTheWindowStaysAndShowsTheError) {
   bool gaugeVisible = false;
   testsupport::AnswerMessagesAutomatically([&](const vcl::MessageRequest&) {
     // Look a moment later, when the timer's handler has returned.
-    QTimer::singleShot(200, [&] {
-      endedByTheProgram = vcl::Application->Terminated();
-      gaugeVisible = FrmSetup->Gauge1->isVisible();
-      vcl::Application->Terminate();
-    });
+    testdriver::Later(
+        [&] {
+          endedByTheProgram = vcl::Application->Terminated();
+          gaugeVisible = FrmSetup->Gauge1->Showing();
+          vcl::Application->Terminate();
+        },
+        200);
   });
-  QTimer::singleShot(0, [] { FrmSetup->TmrFileCopy->SetEnabled(true); });
+  testdriver::Later([] { FrmSetup->TmrFileCopy->SetEnabled(true); });
   RunUntilTerminated();
   testsupport::AnswerMessagesAutomatically();
 

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
-#include <QTest>
-#include <QTimer>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/driver.h"
 #include "support/messages.h"
 #include "vcl/controls.h"
-#include "vcl/events.h"
 #include "vcl/form.h"
 
 namespace {
+
+using testdriver::Key;
 
 // A small form built in code: two buttons, the second one the cancel
 // button, and a record of what its handlers saw.
@@ -20,19 +19,19 @@ class TTestForm : public vcl::TForm {
  public:
   TTestForm() {
     BttnEins = new vcl::TButton(this);
-    BttnEins->setObjectName("BttnEins");
-    BttnEins->setGeometry(10, 10, 85, 28);
+    BttnEins->SetName("BttnEins");
+    BttnEins->SetBounds(10, 10, 85, 28);
     BttnZwei = new vcl::TButton(this);
-    BttnZwei->setObjectName("BttnZwei");
-    BttnZwei->setGeometry(100, 10, 85, 28);
+    BttnZwei->SetName("BttnZwei");
+    BttnZwei->SetBounds(100, 10, 85, 28);
     BttnZwei->SetCancel(true);
-    BttnEins->setProperty("TabOrder", 1);  // the second control comes first
-    BttnZwei->setProperty("TabOrder", 0);
-    resize(200, 50);
+    BttnEins->SetTabOrder(1);  // the second control comes first
+    BttnZwei->SetTabOrder(0);
+    SetClientSize(200, 50);
     Loaded();
-    vcl::Connect(BttnEins, &QPushButton::clicked, this, &TTestForm::BttnEinsClick);
-    vcl::Connect(BttnZwei, &QPushButton::clicked, this, &TTestForm::BttnZweiClick);
-    vcl::Connect(this, &vcl::TForm::OnClose, this, &TTestForm::FormClose);
+    BttnEins->OnClick = [this] { BttnEinsClick(); };
+    BttnZwei->OnClick = [this] { BttnZweiClick(); };
+    OnClose = [this] { FormClose(); };
   }
 
   void BttnEinsClick() {
@@ -56,61 +55,78 @@ class TTestForm : public vcl::TForm {
 TEST(Form, GivesTheFocusToTheFirstControlInTabOrder) {
   TTestForm form;
   form.Show();
-  EXPECT_EQ(form.focusWidget(), form.BttnZwei);
+  EXPECT_EQ(form.ActiveControl(), form.BttnZwei);
 }
 
 TEST(Form, TabAndShiftTabFollowTheStoredTabOrder) {
   TTestForm form;
   form.Show();
-  QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(form.focusWidget(), form.BttnEins);
-  QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(form.focusWidget(), form.BttnZwei);
-  QTest::keyClick(form.focusWidget(), Qt::Key_Backtab);
-  EXPECT_EQ(form.focusWidget(), form.BttnEins);
-  form.BttnZwei->setEnabled(false);
-  QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(form.focusWidget(), form.BttnEins) << "a disabled control is passed over";
+  testdriver::PressKey(form, Key::kTab);
+  EXPECT_EQ(form.ActiveControl(), form.BttnEins);
+  testdriver::PressKey(form, Key::kTab);
+  EXPECT_EQ(form.ActiveControl(), form.BttnZwei);
+  testdriver::PressKey(form, Key::kShiftTab);
+  EXPECT_EQ(form.ActiveControl(), form.BttnEins);
+  form.BttnZwei->SetEnabled(false);
+  testdriver::PressKey(form, Key::kTab);
+  EXPECT_EQ(form.ActiveControl(), form.BttnEins) << "a disabled control is passed over";
+}
+
+TEST(Form, TabListSkipsHiddenAndDisabledControlsAndFollowsGroupBoxes) {
+  TTestForm form;
+  auto* box = new vcl::TGroupBox(&form);
+  box->SetTabOrder(5);  // after both buttons
+  auto* inner = new vcl::TButton(box);
+  auto* innerHidden = new vcl::TButton(box);
+  innerHidden->SetVisible(false);
+  auto* label = new vcl::TLabel(&form);  // never takes the focus
+  label->SetTabOrder(0);
+  EXPECT_EQ(form.TabList(), (std::vector<vcl::TControl*>{form.BttnZwei, form.BttnEins, inner}));
+  box->SetEnabled(false);
+  EXPECT_EQ(form.TabList(), (std::vector<vcl::TControl*>{form.BttnZwei, form.BttnEins}));
 }
 
 TEST(Form, EnterPressesTheFocusedButtonAndEscTheCancelButton) {
   TTestForm form;
   form.Show();
-  form.BttnEins->setFocus();
-  QTest::keyClick(form.BttnEins, Qt::Key_Return);
-  QTest::keyClick(form.BttnEins, Qt::Key_Enter);
-  QTest::keyClick(form.BttnEins, Qt::Key_Escape);
+  form.BttnEins->SetFocus();
+  testdriver::PressKey(*form.BttnEins, Key::kReturn);
+  testdriver::PressKey(*form.BttnEins, Key::kEnter);
+  testdriver::PressKey(*form.BttnEins, Key::kEscape);
   EXPECT_EQ(form.events, (std::vector<std::string>{"Eins", "Eins", "Zwei"}));
-  EXPECT_TRUE(form.isVisible()) << "no button closes a window by itself";
+  EXPECT_TRUE(form.Showing()) << "no button closes a window by itself";
 }
 
 TEST(Form, EscPressesNothingWithoutACancelButton) {
   TTestForm form;
   form.BttnZwei->SetCancel(false);
   form.Show();
-  QTest::keyClick(form.BttnEins, Qt::Key_Escape);
+  testdriver::PressKey(*form.BttnEins, Key::kEscape);
   EXPECT_TRUE(form.events.empty());
-  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.Showing());
 }
 
 TEST(Form, CloseRunsTheCloseHandlerAndOnlyHides) {
   TTestForm form;
   form.Show();
-  form.close();  // the close box
-  EXPECT_FALSE(form.isVisible());
+  testdriver::CloseByCloseBox(form);
+  EXPECT_FALSE(form.Showing());
   EXPECT_EQ(form.events, std::vector<std::string>{"FormClose"});
   form.Show();  // still there
-  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.Showing());
 }
 
 TEST(Form, AModalWindowClosesAfterTheHandlerThatClosedItHasReturned) {
   TTestForm form;
   form.closeOnEins = true;
-  QTimer::singleShot(0, [&] { form.BttnEins->click(); });
+  testdriver::Later([&] {
+    EXPECT_TRUE(form.Modal());
+    testdriver::Click(*form.BttnEins);
+  });
   form.ShowModal();
   EXPECT_EQ(form.events, (std::vector<std::string>{"Eins", "Eins done", "FormClose"}));
-  EXPECT_FALSE(form.isVisible());
-  EXPECT_FALSE(form.isModal());
+  EXPECT_FALSE(form.Showing());
+  EXPECT_FALSE(form.Modal());
 }
 
 TEST(Form, AnErrorInAHandlerGoesToTheDefaultErrorDisplayAndTheProgramGoesOn) {
@@ -118,25 +134,37 @@ TEST(Form, AnErrorInAHandlerGoesToTheDefaultErrorDisplayAndTheProgramGoesOn) {
   TTestForm form;
   form.throwOnEins = true;
   form.Show();
-  form.BttnEins->click();
+  testdriver::Click(*form.BttnEins);
   ASSERT_EQ(testsupport::Messages().size(), 1u);
   const vcl::MessageRequest& shown = testsupport::Messages()[0];
   EXPECT_EQ(shown.kind, vcl::MessageKind::kExceptionDisplay);
   EXPECT_EQ(shown.text, "Etwas ging schief.");
   EXPECT_EQ(shown.caption, vcl::Application->Title());
   EXPECT_EQ(shown.icon, vcl::MessageIcon::kStop);
-  form.BttnZwei->click();
+  testdriver::Click(*form.BttnZwei);
   EXPECT_EQ(form.events.back(), "Zwei");
 }
 
 TEST(Form, SetBoundsSetsTheOuterGeometryOfAFixedWindow) {
   TTestForm form;
-  form.setProperty("BorderStyle", "bsSingle");
-  form.setFixedSize(200, 50);
+  form.SetBorderStyle(vcl::TBorderStyle::bsSingle);
   form.SetBounds(0, 0, 640, 480);
   EXPECT_EQ(form.Width(), 640);
   EXPECT_EQ(form.Height(), 480);
-  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_EQ(form.ClientWidth(), 640) << "no frame without a window manager";
+}
+
+TEST(Label, SizesItselfToItsTextInItsFont) {
+  TTestForm form;
+  auto* label = new vcl::TLabel(&form);
+  label->SetBounds(7, 9, 1, 1);
+  label->SetCaption("Installiere im Verzeichnis...");
+  label->AdjustBounds();
+  const vcl::TSize text = vcl::Application->TextExtent(label->Font(), label->Caption());
+  EXPECT_EQ(label->BoundsRect(), (vcl::TRect{7, 9, text.cx, text.cy}));
+  EXPECT_EQ(text.cy, 19) << "Arial 17 px";
+  label->SetCaption("C:\\");  // a sized label follows its text
+  EXPECT_EQ(label->Width(), vcl::Application->TextExtent(label->Font(), "C:\\").cx);
 }
 
 }  // namespace

@@ -1,28 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QEvent>
-#include <QImage>
-#include <QSignalSpy>
-#include <QTest>
+#include <vector>
 
+#include "vcl/form.h"
 #include "vcl/gauge.h"
 
 namespace {
 
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
 TEST(Gauge, StoresValuesOutsideTheRangeAsItsEnds) {
-  vcl::TGauge gauge;
+  vcl::TForm form;
+  vcl::TGauge gauge(&form);
   struct Case {
     int set, stored;
   };
@@ -36,77 +23,32 @@ TEST(Gauge, StoresValuesOutsideTheRangeAsItsEnds) {
   EXPECT_EQ(gauge.Progress(), 100);
 }
 
-TEST(Gauge, RepaintsAtOnceWhenThePercentageChangesWithoutTheMessageLoop) {
-  QWidget window;
-  window.resize(400, 100);
-  vcl::TGauge gauge(&window);
-  gauge.resize(350, 50);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  PaintCounter counter;
-  gauge.installEventFilter(&counter);
-
-  gauge.SetProgress(30);
-  EXPECT_EQ(counter.paints, 1);
-  gauge.SetProgress(30);
-  gauge.SetProgress(-1);  // stored as 0: a change
-  EXPECT_EQ(counter.paints, 2);
-}
-
-TEST(Gauge, IsAFramedWhiteBarWithABlackProgressBarAndInvertedPercentage) {
-  vcl::TGauge gauge;
-  gauge.resize(350, 50);
-  gauge.SetProgress(50);
-  const QImage image = gauge.grab().toImage();
-  auto at = [&](int x, int y) { return QColor(image.pixel(x, y)); };
-
-  // Frame: the outermost pixels are black.
-  for (const QPoint p :
-       {QPoint(0, 0), QPoint(349, 0), QPoint(0, 49), QPoint(349, 49), QPoint(175, 0)}) {
-    EXPECT_EQ(at(p.x(), p.y()), QColor(Qt::black)) << p.x() << "," << p.y();
-  }
-  // Bar: interior 348 wide, half of it black: x 1..174; white from 175 on.
-  EXPECT_EQ(at(1, 3), QColor(Qt::black));
-  EXPECT_EQ(at(174, 3), QColor(Qt::black));
-  EXPECT_EQ(at(175, 3), QColor(Qt::white));
-  EXPECT_EQ(at(348, 3), QColor(Qt::white));
-
-  // "50%" straddles the end of the bar: white pixels on the bar side, black
-  // ones on the white side, and nothing else near the text.
-  int whiteOnBar = 0;
-  int blackOnWhite = 0;
-  for (int y = 10; y < 40; ++y) {
-    for (int x = 140; x < 210; ++x) {
-      const QColor c = at(x, y);
-      if (x <= 174 && c == QColor(Qt::white)) ++whiteOnBar;
-      if (x >= 175 && c == QColor(Qt::black)) ++blackOnWhite;
-    }
-  }
-  EXPECT_GT(whiteOnBar, 10);
-  EXPECT_GT(blackOnWhite, 10);
-}
-
-TEST(Gauge, BarWidthIsTheInteriorTimesThePercentageTruncated) {
-  vcl::TGauge gauge;
-  gauge.resize(103, 20);  // interior 101 wide
-  for (const int percent : {0, 1, 33, 99, 100}) {
-    gauge.SetProgress(percent);
-    const QImage image = gauge.grab().toImage();
-    const int barWidth = 101 * percent / 100;
-    int black = 0;
-    for (int x = 1; x <= 101; ++x) black += QColor(image.pixel(x, 1)) == QColor(Qt::black) ? 1 : 0;
-    EXPECT_EQ(black, barWidth) << percent;
-  }
-}
-
 TEST(Gauge, AnnouncesEachNewPercentageOnce) {
-  vcl::TGauge gauge;
-  QSignalSpy spy(&gauge, &vcl::TGauge::PercentChanged);
+  vcl::TForm form;
+  vcl::TGauge gauge(&form);
+  std::vector<int> announced;
+  gauge.OnPercentChange = [&](int percent) { announced.push_back(percent); };
   gauge.SetProgress(10);
   gauge.SetProgress(10);
   gauge.AddProgress(10);
-  ASSERT_EQ(spy.count(), 2);
-  EXPECT_EQ(spy.at(1).at(0).toInt(), 20);
+  gauge.SetProgress(-1);  // stored as 0: a change
+  EXPECT_EQ(announced, (std::vector<int>{10, 20, 0}));
+}
+
+TEST(Gauge, BarIsTheInteriorTimesThePercentageTruncatedAndTheTextThePercentage) {
+  vcl::TForm form;
+  vcl::TGauge gauge(&form);
+  struct Case {
+    int percent, interior, bar;
+    const char* text;
+  };
+  for (const Case c : {Case{0, 101, 0, "0%"}, Case{1, 101, 1, "1%"}, Case{33, 101, 33, "33%"},
+                       Case{99, 101, 99, "99%"}, Case{100, 101, 101, "100%"},
+                       Case{50, 348, 174, "50%"}, Case{33, 948, 312, "33%"}}) {
+    gauge.SetProgress(c.percent);
+    EXPECT_EQ(gauge.BarWidth(c.interior), c.bar) << c.percent << " of " << c.interior;
+    EXPECT_EQ(gauge.Text(), c.text);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The message windows themselves, shown for real.
+// The Qt widget set's message window, shown for real.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "vcl/dialogs.h"
+#include "vcl/qt/messageform.h"
 #include "vcl/screen.h"
 
 namespace {
@@ -17,14 +17,14 @@ const vcl::MessageRequest kError{vcl::MessageKind::kMessageDialog, "Fehler",
 
 TEST(MessageForm, EnterAndEscBothPressOk) {
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-    vcl::TMessageForm window(kError);
+    vcl::qt::TMessageForm window(kError);
     QTimer::singleShot(0, [&] { QTest::keyClick(&window, key); });
     EXPECT_EQ(window.exec(), QDialog::Accepted) << key;
   }
 }
 
 TEST(MessageForm, HasCaptionOneOkButtonAndIsCentredAndModal) {
-  vcl::TMessageForm window(kError);
+  vcl::qt::TMessageForm window(kError);
   EXPECT_EQ(window.windowTitle(), "Fehler");
   const auto buttons = window.findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 1);
@@ -37,8 +37,9 @@ TEST(MessageForm, HasCaptionOneOkButtonAndIsCentredAndModal) {
 
 TEST(MessageForm, WrapsItsTextAtHalfTheScreenWidth) {
   vcl::MessageRequest request = kError;
-  request.text = QString("Ein sehr langer Text ").repeated(40);
-  vcl::TMessageForm window(request);
+  request.text.clear();
+  for (int i = 0; i < 40; ++i) request.text += "Ein sehr langer Text ";
+  vcl::qt::TMessageForm window(request);
   QLabel* text = nullptr;
   for (QLabel* label : window.findChildren<QLabel*>()) {
     if (!label->text().isEmpty()) text = label;
@@ -49,19 +50,20 @@ TEST(MessageForm, WrapsItsTextAtHalfTheScreenWidth) {
 }
 
 TEST(MessageForm, KeepsAShortTextOnOneLine) {
-  vcl::TMessageForm window(kError);
+  vcl::qt::TMessageForm window(kError);
   for (QLabel* label : window.findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;
     EXPECT_EQ(label->sizeHint().height(), label->fontMetrics().height());
-    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(kError.text));
+    EXPECT_GE(label->width(),
+              label->fontMetrics().horizontalAdvance(QString::fromStdString(kError.text)));
   }
 }
 
 TEST(MessageForm, ShowsAStopIconOnlyWhenAsked) {
   vcl::MessageRequest plain{vcl::MessageKind::kMessageBox, "...", "Fertig",
                             vcl::MessageIcon::kNone};
-  vcl::TMessageForm withoutIcon(plain);
-  vcl::TMessageForm withIcon(kError);
+  vcl::qt::TMessageForm withoutIcon(plain);
+  vcl::qt::TMessageForm withIcon(kError);
   auto pixmaps = [](const QDialog& d) {
     int n = 0;
     for (const QLabel* label : d.findChildren<QLabel*>()) n += label->pixmap().isNull() ? 0 : 1;

@@ -1,0 +1,40 @@
+// The test driver: what the window tests do to the program's windows, as a
+// user would, on whichever widget set the tests are built with. Clicks and
+// keys go to the native controls and come back through the widget set, as
+// real ones do. What a control shows is read from the control itself.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "vcl/controls.h"
+#include "vcl/filectrl.h"
+#include "vcl/form.h"
+
+namespace testdriver {
+
+enum class Key { kTab, kShiftTab, kReturn, kEnter, kEscape, kUp, kDown };
+
+// Sets the platform up for window tests, unless the environment already
+// names one: a screen of 1024 x 768 at 120 pixels per inch, no display.
+void PrepareScreen();
+
+// A mouse click in the middle of a control.
+void Click(vcl::TControl& control);
+// A key pressed in a window (it goes to the control that has the focus) or
+// in a control.
+void PressKey(vcl::TControl& target, Key key);
+// Characters typed into a control.
+void TypeText(vcl::TControl& control, const std::string& text);
+// A click, or a double click, on a line of the directory list.
+void ClickLine(vcl::TDirectoryListBox& list, int index);
+void DoubleClickLine(vcl::TDirectoryListBox& list, int index);
+// Chooses a line of the drive box's drop-down list.
+void ChooseLine(vcl::TDriveComboBox& box, int index);
+// The window's close box.
+void CloseByCloseBox(vcl::TForm& form);
+
+// Runs `action` from the message loop after `milliseconds`.
+void Later(std::function<void()> action, int milliseconds = 0);
+
+}  // namespace testdriver

@@ -1,0 +1,94 @@
+// The test driver on the Qt widget set: QTest's mouse and key events on the
+// native widgets.
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "support/driver.h"
+
+namespace testdriver {
+
+namespace {
+
+QWidget* WidgetOf(const vcl::TControl& control) {
+  return static_cast<QWidget*>(control.Peer().Handle());
+}
+
+Qt::Key QtKey(Key key) {
+  switch (key) {
+    case Key::kTab:
+      return Qt::Key_Tab;
+    case Key::kShiftTab:
+      return Qt::Key_Backtab;
+    case Key::kReturn:
+      return Qt::Key_Return;
+    case Key::kEnter:
+      return Qt::Key_Enter;
+    case Key::kEscape:
+      return Qt::Key_Escape;
+    case Key::kUp:
+      return Qt::Key_Up;
+    case Key::kDown:
+      return Qt::Key_Down;
+  }
+  return Qt::Key_unknown;
+}
+
+QPoint CentreOfLine(QListWidget* list, int index) {
+  return list->visualItemRect(list->item(index)).center();
+}
+
+}  // namespace
+
+void PrepareScreen() {
+  // CTest names the screen (tests/CMakeLists.txt); when the test list is
+  // read at build time, or a test program is started by hand, the usual one.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "120");
+  }
+}
+
+void Click(vcl::TControl& control) { QTest::mouseClick(WidgetOf(control), Qt::LeftButton); }
+
+void PressKey(vcl::TControl& target, Key key) {
+  QWidget* widget = WidgetOf(target);
+  if (dynamic_cast<vcl::TForm*>(&target) != nullptr && widget->focusWidget() != nullptr) {
+    widget = widget->focusWidget();
+  }
+  QTest::keyClick(widget, QtKey(key));
+}
+
+void TypeText(vcl::TControl& control, const std::string& text) {
+  QTest::keyClicks(WidgetOf(control), QString::fromStdString(text));
+}
+
+void ClickLine(vcl::TDirectoryListBox& list, int index) {
+  auto* widget = static_cast<QListWidget*>(WidgetOf(list));
+  QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, CentreOfLine(widget, index));
+}
+
+void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
+  auto* widget = static_cast<QListWidget*>(WidgetOf(list));
+  const QPoint at = CentreOfLine(widget, index);
+  // A double click follows a click: press, release, double click, release.
+  QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(widget->viewport(), Qt::LeftButton, {}, at);
+}
+
+void ChooseLine(vcl::TDriveComboBox& box, int index) {
+  auto* widget = static_cast<QComboBox*>(WidgetOf(box));
+  widget->setCurrentIndex(index);
+  emit widget->activated(index);
+}
+
+void CloseByCloseBox(vcl::TForm& form) { WidgetOf(form)->close(); }
+
+void Later(std::function<void()> action, int milliseconds) {
+  QTimer::singleShot(milliseconds, std::move(action));
+}
+
+}  // namespace testdriver

@@ -1,0 +1,103 @@
+// What the form framework decides without any window: its arithmetic, the
+// application title, and the lines of the drive box and directory list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/tempdrive.h"
+#include "vcl/application.h"
+#include "vcl/filectrl.h"
+#include "vcl/screen.h"
+
+namespace {
+
+TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero) {
+  struct Case {
+    int a, b, c, expected;
+  };
+  const Case cases[] = {
+      {17, 96, 120, 14},  // 13.6: the form font at 96 pixels per inch
+      {85, 16, 19, 72},   // 71.58
+      {28, 16, 19, 24},   // 23.58
+      {5, 16, 19, 4},     // 4.21
+      {1, 1, 2, 1},       // 0.5 rounds up
+      {-1, 1, 2, -1},     // -0.5 rounds away from zero
+      {3, 1, -2, -2},     // -1.5
+      {0, 16, 19, 0},    {2000000000, 3, 3, 2000000000},  // no overflow on the way
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vcl::MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+  }
+}
+
+TEST(ApplicationTitle, IsTheFileNameWithoutFolderAndExtensionFirstCharacterAsStored) {
+  struct Case {
+    const char* path;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"A:\\SETUP.EXE", "Setup"},     {"Z:\\media\\cd\\setup", "setup"},
+      {"C:\\Install.bin", "Install"}, {"C:\\dir.d\\my.Setup.exe", "my.setup"},
+      {"C:\\ÄNDERN.EXE", "Ändern"},   {"setup", "setup"},
+      {"C:\\ÜBER ÖL.EXE", "Über öl"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vcl::TitleFromProgramPath(c.path), c.title) << c.path;
+}
+
+TEST(DriveText, IsLetterAndLabelOrShareInLowerCase) {
+  using win::DriveKind;
+  struct Case {
+    win::DriveInfo drive;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{'A', DriveKind::kRemovable, "DISKETTE", "", true}, "a:"},
+      {{'C', DriveKind::kFixed, "System", "", true}, "c: [system]"},
+      {{'C', DriveKind::kFixed, "", "", true}, "c: []"},
+      {{'D', DriveKind::kCdRom, "NAL TEP ÜBUNG", "", true}, "d: [nal tep übung]"},
+      {{'R', DriveKind::kRamDisk, "RAM", "", true}, "r: [ram]"},
+      {{'X', DriveKind::kRemote, "Daten", "\\\\SERVER\\Share", true}, "x: \\\\server\\share"},
+      {{'Y', DriveKind::kRemote, "Daten", "", true}, "y: [daten]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vcl::DriveText(c.drive), c.text) << c.text;
+}
+
+std::vector<std::string> Texts(const std::vector<vcl::TListLine>& lines) {
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const vcl::TListLine& line : lines) texts.push_back(line.text);
+  return texts;
+}
+
+TEST(DirectoryLines, AreThePathLevelsIndented4PxEachThenTheSubdirectories) {
+  using vcl::TLineIcon;
+  const std::vector<vcl::TListLine> lines =
+      vcl::DirectoryLines("C:\\NAL_TEP\\daten", {"alt", "Neu"});
+  const std::vector<vcl::TListLine> expected = {
+      {"C:\\", 0, TLineIcon::kFolderOpen},   {"NAL_TEP", 4, TLineIcon::kFolderOpen},
+      {"daten", 8, TLineIcon::kFolderOpen},  {"alt", 12, TLineIcon::kFolderClosed},
+      {"Neu", 12, TLineIcon::kFolderClosed},
+  };
+  EXPECT_EQ(lines, expected);
+
+  EXPECT_EQ(Texts(vcl::DirectoryLines("C:\\", {"a"})), (std::vector<std::string>{"C:\\", "a"}));
+  EXPECT_EQ(vcl::DirectoryLines("C:\\", {"a"})[1].indent, 4);
+}
+
+TEST(VisibleSubdirectories, AreSortedWithoutRegardToCaseWithoutHiddenOnesOrFiles) {
+  testsupport::TempDrive drive;
+  for (const char* dir : {"beta", "Alpha", ".versteckt", "gamma", "Über", "alpha2"}) {
+    testsupport::MakeHostDir(drive.Host(dir));
+  }
+  testsupport::WriteHostFile(drive.Host("datei"), std::string("x"));
+  EXPECT_EQ(vcl::VisibleSubdirectories(drive.Root()),
+            (std::vector<std::string>{"Alpha", "alpha2", "beta", "gamma", "Über"}));
+  EXPECT_TRUE(vcl::VisibleSubdirectories(drive.Host("fehlt")).empty());
+}
+
+TEST(LowerCase, LowersAsciiAndLatin1LettersOnly) {
+  EXPECT_EQ(vcl::LowerCase("ABC xyz ÄÖÜ ÀÞ × ß 1"), "abc xyz äöü àþ × ß 1");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Forms on the Qt widget set: a top-level QWidget that hands its keys, its
+// Tab presses and its close box to the neutral form.
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+
+#include "vcl/form.h"
+#include "vcl/qt/qtpeer.h"
+
+namespace vcl::qt {
+
+namespace {
+
+class FormWidget : public QWidget {
+ public:
+  FormWidget(TForm& form, QWidget* owner) : QWidget(owner, Qt::Window), form_(form) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    // The close box closes the way the program's own Close does.
+    event->ignore();
+    form_.CloseQuery();
+  }
+
+  // Keys that the focused control left alone arrive here.
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (form_.KeyDown(TKey::kEnter)) return;
+        break;
+      case Qt::Key_Escape:
+        if (form_.KeyDown(TKey::kEscape)) return;
+        break;
+      default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+  // Tab and Shift+Tab in any of the form's controls.
+  bool focusNextPrevChild(bool next) override {
+    return form_.KeyDown(next ? TKey::kTab : TKey::kShiftTab);
+  }
+
+ private:
+  TForm& form_;
+};
+
+class FormPeer : public Peer<ws::FormPeer, FormWidget> {
+ public:
+  FormPeer(TForm& form, QWidget* owner) : Peer(new FormWidget(form, owner)) {
+    widget()->setAutoFillBackground(true);
+  }
+
+  void SetBounds(const TRect& r) override {
+    if (fixedSize_) {
+      widget()->setFixedSize(r.Width, r.Height);
+    } else {
+      widget()->resize(r.Width, r.Height);
+    }
+  }
+  void SetText(const std::string& text) override { widget()->setWindowTitle(ToQString(text)); }
+
+  TRect FrameBounds() const override {
+    const QRect frame = widget()->frameGeometry();
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+  }
+  TSize FrameExtra() const override {
+    const QSize extra = widget()->frameGeometry().size() - widget()->size();
+    return {extra.width(), extra.height()};
+  }
+  void Move(int left, int top) override { widget()->move(left, top); }
+  void SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) override {
+    fixedSize_ = fixedSize;
+    Qt::WindowFlags flags = dialogFrame ? Qt::Dialog : Qt::Window;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+             Qt::WindowCloseButtonHint;
+    if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    widget()->setWindowFlags(flags);
+  }
+  void Show() override {
+    widget()->show();
+    widget()->raise();
+    widget()->activateWindow();
+  }
+  void Hide() override { widget()->hide(); }
+  void SetModal(bool modal) override {
+    widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  }
+  void RunModalLoop() override {
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    loop.exec();
+    modalLoop_ = nullptr;
+  }
+  void EndModalLoop() override {
+    if (modalLoop_ != nullptr) modalLoop_->exit();
+  }
+
+ private:
+  bool fixedSize_ = false;
+  QEventLoop* modalLoop_ = nullptr;
+};
+
+}  // namespace
+}  // namespace vcl::qt
+
+namespace vcl::ws {
+
+std::unique_ptr<FormPeer> CreateFormPeer(TForm& form, FormPeer* owner) {
+  return std::make_unique<qt::FormPeer>(form, owner != nullptr ? qt::WidgetOf(*owner) : nullptr);
+}
+
+}  // namespace vcl::ws
