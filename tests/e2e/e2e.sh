@@ -230,6 +230,10 @@ case $case_name in
     dialog=$(xdriver_window "Zielverzeichnis...")
     expect_centred "the target dialog" "$dialog"
     frame_of dialog "$dialog"
+    # The modal dialog, minimised, comes back too.
+    xdotool windowminimize "$dialog"
+    sleep 0.8
+    xdriver_viewable "$dialog" || fail "the minimised target dialog stayed out of sight"
 
     xdriver_keys "Zielverzeichnis..." Tab Return # "Ändern"
     chooser=$(xdriver_window "Verzeichniswahl")
