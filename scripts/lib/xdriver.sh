@@ -19,7 +19,11 @@ xdriver_start_x() {
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   XDRIVER_XVFB_LOG=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "${XDRIVER_SCREEN}x24" -nolisten tcp 3>"$fifo" >"$XDRIVER_XVFB_LOG" 2>&1 &
+  # -noreset: the server does not reset when its last client goes (the
+  # check below, or a program that ended), which would refuse a program
+  # that connects in that moment.
+  Xvfb -displayfd 3 -screen 0 "${XDRIVER_SCREEN}x24" -nolisten tcp -noreset 3>"$fifo" \
+    >"$XDRIVER_XVFB_LOG" 2>&1 &
   XDRIVER_XVFB_PID=$!
   read -r display <"$fifo"
   rm -f "$fifo"
