@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -69,6 +70,10 @@ std::optional<QMargins> WindowManagerExtents(QWidget* window) {
                     static_cast<int>(v[3]));
   };
   if (auto known = read()) return known;
+  // A window manager that did not answer for this window once is not asked
+  // again: every question would wait its full second.
+  constexpr const char* kUnanswered = "naltepFrameUnanswered";
+  if (window->property(kUnanswered).toBool()) return std::nullopt;
 
   const xcb_window_t root = RootOf(connection, id);
   const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
@@ -90,6 +95,7 @@ std::optional<QMargins> WindowManagerExtents(QWidget* window) {
     if (auto answered = read()) return answered;
     QThread::msleep(5);
   }
+  window->setProperty(kUnanswered, true);
   return std::nullopt;
 }
 
