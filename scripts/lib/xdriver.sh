@@ -4,14 +4,26 @@
 # Needs: Xvfb, xdotool, ImageMagick's import.
 
 XDRIVER_TIMEOUT=${XDRIVER_TIMEOUT:-20}
+# The screen (XDRIVER_SCREEN, WIDTHxHEIGHT), the pixel density the setup
+# program is started with (XDRIVER_DPI), and a window manager on the display
+# (XDRIVER_WM=openbox) or none.
+XDRIVER_SCREEN=${XDRIVER_SCREEN:-1024x768}
+XDRIVER_DPI=${XDRIVER_DPI:-120}
+XDRIVER_WM=${XDRIVER_WM:-}
 
-# Starts a private X server of 1024 x 768 and points DISPLAY at it.
+# Starts a private X server of $XDRIVER_SCREEN and points DISPLAY at it;
+# with XDRIVER_WM, starts that window manager and waits until it manages
+# the screen.
 xdriver_start_x() {
   local fifo display
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   XDRIVER_XVFB_LOG=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$XDRIVER_XVFB_LOG" 2>&1 &
+  # -noreset: the server does not reset when its last client goes (the
+  # check below, or a program that ended), which would refuse a program
+  # that connects in that moment.
+  Xvfb -displayfd 3 -screen 0 "${XDRIVER_SCREEN}x24" -nolisten tcp -noreset 3>"$fifo" \
+    >"$XDRIVER_XVFB_LOG" 2>&1 &
   XDRIVER_XVFB_PID=$!
   read -r display <"$fifo"
   rm -f "$fifo"
@@ -25,6 +37,18 @@ xdriver_start_x() {
     echo "no X server answers on $DISPLAY" >&2
     return 1
   fi
+  [ -n "$XDRIVER_WM" ] || return 0
+  "$XDRIVER_WM" >>"$XDRIVER_XVFB_LOG" 2>&1 &
+  XDRIVER_WM_PID=$!
+  local waited=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    if [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
+      echo "the window manager $XDRIVER_WM did not start on $DISPLAY" >&2
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
 
 # Says whether our X server is still running, and what it printed (after a
@@ -46,23 +70,30 @@ xdriver_stop_x() {
     pkill -P "$XDRIVER_SETUP_PID" 2>/dev/null || true
     wait "$XDRIVER_SETUP_PID" 2>/dev/null || true
   fi
+  if [ -n "${XDRIVER_WM_PID:-}" ]; then
+    kill "$XDRIVER_WM_PID" 2>/dev/null || true
+    wait "$XDRIVER_WM_PID" 2>/dev/null || true
+  fi
   if [ -n "${XDRIVER_XVFB_PID:-}" ]; then
     kill "$XDRIVER_XVFB_PID" 2>/dev/null || true
     wait "$XDRIVER_XVFB_PID" 2>/dev/null || true
   fi
   rm -f "${XDRIVER_STATUS_FILE:-}" "${XDRIVER_OUTPUT_FILE:-}" "${XDRIVER_XVFB_LOG:-}"
   XDRIVER_SETUP_PID=
+  XDRIVER_WM_PID=
   XDRIVER_XVFB_PID=
 }
 
-# Starts a setup program in the background at 120 pixels per inch; its exit
-# status lands in $XDRIVER_STATUS_FILE, what it prints in $XDRIVER_OUTPUT_FILE.
+# Starts a setup program in the background at $XDRIVER_DPI pixels per inch,
+# with the arguments that follow; its exit status lands in
+# $XDRIVER_STATUS_FILE, what it prints in $XDRIVER_OUTPUT_FILE.
 xdriver_start_setup() {
   local program=$1
+  shift
   XDRIVER_STATUS_FILE=$(mktemp)
   XDRIVER_OUTPUT_FILE=$(mktemp)
   (
-    QT_FONT_DPI=120 "$program" >"$XDRIVER_OUTPUT_FILE" 2>&1
+    QT_FONT_DPI=$XDRIVER_DPI "$program" "$@" >"$XDRIVER_OUTPUT_FILE" 2>&1
     echo $? >"$XDRIVER_STATUS_FILE"
   ) &
   XDRIVER_SETUP_PID=$!
@@ -149,4 +180,32 @@ xdriver_click_ok() {
 xdriver_shot() {
   sleep 0.3
   import -window root "$1"
+}
+
+# Prints the outer bounds of a window, its frame included, as the window
+# manager has framed it: "LEFT TOP WIDTH HEIGHT".
+xdriver_frame() {
+  local x y width height left=0 right=0 top=0 bottom=0 extents
+  eval "$(xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ { print "x=" $4 }
+    /Absolute upper-left Y:/ { print "y=" $4 }
+    /^ *Width:/ { print "width=" $2 }
+    /^ *Height:/ { print "height=" $2 }')"
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  if [ -n "$extents" ]; then read -r left right top bottom <<<"$extents"; fi
+  echo "$((x - left)) $((y - top)) $((width + left + right)) $((height + top + bottom))"
+}
+
+# Prints the ids of the managed windows from the bottom of the stack to its
+# top, one a line, in decimal as xdotool prints them.
+xdriver_stacking() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# *//p' | tr -d ','); do
+    printf '%d\n' "$id"
+  done
+}
+
+# Whether the window is mapped and can be seen (not minimised).
+xdriver_viewable() {
+  xwininfo -id "$1" | grep -q "Map State: IsViewable"
 }

@@ -1,7 +1,9 @@
 #!/bin/bash
 # End-to-end tests: the built setup program in a private X server at
 # 1024 x 768 and 120 pixels per inch, driven with the keyboard and the mouse
-# as a person would, its installed files checked against the package.
+# as a person would, its installed files checked against the package. The
+# window-manager cases run it under openbox at 96, 120 and 144 pixels per
+# inch and look at the windows' frames and stacking.
 #
 # Usage: e2e.sh CASE BUILD_DIR
 set -euo pipefail
@@ -60,6 +62,48 @@ install_by_keyboard() {
   xdriver_window "..." >/dev/null
   xdriver_shot "$shots/success.png"
   xdriver_keys "..." Return
+}
+
+# The window manager's cases: 96 and 120 pixels per inch on 1024 x 768,
+# 144 on 1920 x 1080.
+case $case_name in
+  window-manager-*)
+    export XDRIVER_WM=openbox XDRIVER_DPI=${case_name#window-manager-}
+    [ "$XDRIVER_DPI" != 144 ] || export XDRIVER_SCREEN=1920x1080
+    ;;
+esac
+screen_width=${XDRIVER_SCREEN%x*} screen_height=${XDRIVER_SCREEN#*x}
+
+# The outer bounds of a window, frame included: sets ${1}_left, _top,
+# _width and _height.
+frame_of() {
+  local bounds
+  bounds=$(xdriver_frame "$2")
+  read -r "${1}_left" "${1}_top" "${1}_width" "${1}_height" <<<"$bounds"
+}
+
+# Fails unless the windows $2... lie in the stack below window $1.
+expect_above() {
+  local top=$1 stack
+  shift
+  stack=$(xdriver_stacking)
+  local top_at below_at id
+  top_at=$(grep -nx "$top" <<<"$stack" | cut -d: -f1)
+  [ -n "$top_at" ] || fail "window $top is not managed"
+  for id in "$@"; do
+    below_at=$(grep -nx "$id" <<<"$stack" | cut -d: -f1)
+    [ -n "$below_at" ] && [ "$below_at" -lt "$top_at" ] ||
+      fail "window $top is not above window $id (stack bottom to top: $(echo $stack))"
+  done
+}
+
+# Fails unless the window's frame is centred on the screen (to the pixel
+# that integer halves lose).
+expect_centred() {
+  frame_of centred "$2"
+  [ "$centred_left" = $(((screen_width - centred_width) / 2)) ] &&
+    [ "$centred_top" = $(((screen_height - centred_height) / 2)) ] ||
+    fail "$1 is not centred by its frame: $centred_left,$centred_top ${centred_width}x$centred_height"
 }
 
 xdriver_start_x
@@ -169,6 +213,79 @@ case $case_name in
     install_by_keyboard
     expect_exit_status 0
     expect_installed "$target"
+    ;;
+
+  window-manager-*)
+    # The whole way by the keyboard, past a drive that is not ready, with
+    # a click on the blocked setup window and a minimised error display on
+    # the way; the frames as the window manager drew them.
+    export NALTEP_DRIVES="C=$work/c;D=$work/no-medium;Z=/"
+    xdriver_start_setup "$medium/setup"
+    setup=$(xdriver_window "Setup ...")
+    frame_of setup "$setup"
+    [ "$setup_left $setup_top $setup_width $setup_height" = "0 0 $screen_width $screen_height" ] ||
+      fail "the setup window's frame is $setup_left,$setup_top ${setup_width}x$setup_height"
+
+    xdriver_keys "Setup ..." Return
+    dialog=$(xdriver_window "Zielverzeichnis...")
+    expect_centred "the target dialog" "$dialog"
+    frame_of dialog "$dialog"
+    # The modal dialog, minimised, comes back too.
+    xdotool windowminimize "$dialog"
+    sleep 0.8
+    xdriver_viewable "$dialog" || fail "the minimised target dialog stayed out of sight"
+
+    xdriver_keys "Zielverzeichnis..." Tab Return # "Ändern"
+    chooser=$(xdriver_window "Verzeichniswahl")
+    sleep 0.3
+    frame_of chooser "$chooser"
+    [ "$chooser_left,$chooser_top" = "$dialog_left,$((dialog_top + dialog_height))" ] ||
+      fail "the chooser's frame starts at $chooser_left,$chooser_top, not below the dialog's"
+    xdriver_shot "$shots/chooser.png"
+
+    # A click on the setup window leaves the chooser above it.
+    xdriver_click 10 $((screen_height - 10))
+    xdriver_viewable "$chooser" || fail "the chooser went out of sight"
+    expect_above "$chooser" "$setup"
+    expect_above "$dialog" "$setup"
+
+    # Drive d: in the drive box (Tab to it, then Down) is not ready.
+    xdriver_keys "Verzeichniswahl" Tab Tab Tab Down
+    error=$(xdriver_window "setup")
+    expect_centred "the error display" "$error"
+    expect_above "$error" "$setup" "$dialog" "$chooser"
+    xdriver_shot "$shots/error-display.png"
+
+    # Minimised, the error display comes back on top.
+    xdotool windowminimize "$error"
+    sleep 0.8
+    xdriver_viewable "$error" || fail "the minimised error display stayed out of sight"
+    expect_above "$error" "$setup" "$dialog" "$chooser"
+
+    # Dismissed, it leaves the focus where it was: on the drive box, from
+    # where Tab Tab reaches the chooser's "Akzeptieren".
+    xdriver_keys "setup" Return
+    [ "$(xdotool getactivewindow)" = "$chooser" ] || fail "the chooser is not active again"
+    xdotool key --delay 80 Tab Tab Return
+    sleep 0.5
+    xdriver_viewable "$chooser" && fail "the keys did not reach the chooser's Akzeptieren"
+
+    xdriver_keys "Zielverzeichnis..." Return
+    done_message=$(xdriver_window "...")
+    expect_centred "the success message" "$done_message"
+    expect_above "$done_message" "$setup"
+    xdriver_keys "..." Return
+    expect_exit_status 0
+    expect_installed "$target"
+    ;;
+
+  toolkit-options)
+    # Options meant for the toolkit are the user's arguments too, and the
+    # program reads none: the window still comes up on this display.
+    xdriver_start_setup "$medium/setup" -platform offscreen -style fusion
+    xdriver_window "Setup ..." >/dev/null
+    xdriver_keys "Setup ..." Escape
+    expect_exit_status 0
     ;;
 
   *)

@@ -7,6 +7,8 @@
 #include "src/installPath/installPath.h"
 #include "src/installPath1/installPath1.h"
 #include "support/driver.h"
+#include "support/loop_volume.h"
+#include "support/package.h"
 
 namespace {
 
@@ -213,6 +215,30 @@ TEST_F(ChooserTest, AVanishedDirectoryChangesNothingAndIsReported) {
   EXPECT_EQ(Lines(list->Lines()), Texts({"C:\\", "Alpha", "beta", "gamma"}));
   EXPECT_EQ(FrmPath->EdtPath->Text(), "C:\\NAL_TEP");
   EXPECT_EQ(ProcessDirectory(), drive_.Root());
+}
+
+// A real labelled volume as drive D:, chosen in the drive box and installed
+// onto; its label comes from the volume itself where udev keeps no links.
+TEST_F(ChooserTest, ALabelledVolumeReadsWithItsLabelInLowerCaseAndTakesTheInstallation) {
+  testsupport::LoopVolume volume(drive_.Host("daten.img"), drive_.AddDrive('D', "daten"),
+                                 "NALDaten");
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  const testsupport::Package package = testsupport::MakePackage(7, testsupport::SmallShape());
+  testsupport::MakeHostDir(drive_.Host("medium"));
+  testsupport::WriteHostFile(drive_.Host("medium/NALTEP"), package.Encode());
+  FrmSetup->SourcePath = "C:\\medium\\";
+
+  TFrmVerzeichniswahl* chooser = OpenChooser();
+  testdriver::ChooseLine(*chooser->DriveComboBox1, 1);
+  EXPECT_EQ(ShownDrive(chooser->DriveComboBox1), "d: [naldaten]");
+  testdriver::Click(*chooser->BttnAkzeptieren);
+  testdriver::Click(*FrmPath->BttnAkzeptieren);
+  ASSERT_EQ(FrmSetup->TargetPath.Str(), "D:\\");
+  FrmSetup->RunInstallation();
+
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "Die Installation wurde erfolgreich beendet!");
+  EXPECT_EQ(testsupport::ReadHostFile(drive_.Host("daten/NALTrain.exe")), package.programFile);
 }
 
 TEST_F(ChooserTest, AChooserFromASecondDialogWritesIntoThatDialog) {

@@ -90,7 +90,9 @@ TEST(DriveTableTest, EnvironmentReplacesTheDefaultTableUnlessMalformed) {
   TempDrive drive;  // puts the process somewhere harmless and restores it
   ScopedEnv savedDrives("NALTEP_DRIVES");
   ScopedEnv savedHome("HOME");
+  ScopedEnv savedPrefix("WINEPREFIX");
   setenv("HOME", "/home/somebody/", 1);
+  unsetenv("WINEPREFIX");  // and /home/somebody/.wine does not exist
   const std::vector<win::DriveMapping> defaults{{'C', "/home/somebody"}, {'Z', "/"}};
 
   const struct {
@@ -112,6 +114,85 @@ TEST(DriveTableTest, EnvironmentReplacesTheDefaultTableUnlessMalformed) {
     win::ReloadDriveTableFromEnvironment();
     EXPECT_TRUE(SameTable(win::DriveTable(), c.expected)) << Describe(win::DriveTable());
   }
+}
+
+// A Wine prefix as Wine lays it out: c: relative to dosdevices, other
+// drives absolute, z: the root, and entries that are no drives.
+class WinePrefixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("NALTEP_DRIVES");
+    setenv("HOME", drive_.Host("home").c_str(), 1);
+    MakeHostDir(drive_.Host("media/daten"));
+    MakeHostDir(drive_.Host("real/drive_c"));
+    // The prefix is reached through a link, which the table resolves.
+    fs::create_directory_symlink(drive_.Host("real"), drive_.Host("prefix"));
+    const fs::path devices = drive_.Host("prefix/dosdevices");
+    fs::create_directories(devices);
+    fs::create_directory_symlink("../drive_c", devices / "c:");
+    fs::create_directory_symlink(drive_.Host("media/daten"), devices / "D:");
+    fs::create_directory_symlink(drive_.Host("media/nothing"), devices / "e:");
+    fs::create_directory_symlink("/", devices / "z:");
+    fs::create_symlink("/dev/sr0", devices / "d::");
+    fs::create_symlink("/dev/ttyS0", devices / "com1");
+    fs::create_directory_symlink(drive_.Host("media"), devices / "media");
+  }
+  void TearDown() override { win::ReloadDriveTableFromEnvironment(); }
+
+  TempDrive drive_;
+  ScopedEnv savedDrives_{"NALTEP_DRIVES"};
+  ScopedEnv savedHome_{"HOME"};
+  ScopedEnv savedPrefix_{"WINEPREFIX"};
+};
+
+TEST_F(WinePrefixTest, WithoutNaltepDrivesThePrefixsDriveLinksAreTheTable) {
+  const std::vector<win::DriveMapping> prefixTable{{'C', drive_.Host("real/drive_c")},
+                                                   {'D', drive_.Host("media/daten")},
+                                                   {'E', drive_.Host("media/nothing")},
+                                                   {'Z', "/"}};
+  fs::create_directories(drive_.Host("home/.wine/dosdevices"));
+  fs::create_directory_symlink(drive_.Host("media"), drive_.Host("home/.wine/dosdevices/h:"));
+  const struct {
+    const char* name;
+    std::optional<std::string> winePrefix;  // nothing: unset
+    std::vector<win::DriveMapping> expected;
+  } cases[] = {
+      {"WINEPREFIX", drive_.Host("prefix"), prefixTable},
+      {"WINEPREFIX with a trailing slash", drive_.Host("prefix") + "/", prefixTable},
+      {"~/.wine", std::nullopt, {{'H', drive_.Host("media")}}},
+      {"a prefix without drives", drive_.Host("media"), {{'C', drive_.Host("home")}, {'Z', "/"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.winePrefix) {
+      setenv("WINEPREFIX", c.winePrefix->c_str(), 1);
+    } else {
+      unsetenv("WINEPREFIX");
+    }
+    win::ReloadDriveTableFromEnvironment();
+    EXPECT_TRUE(SameTable(win::DriveTable(), c.expected)) << Describe(win::DriveTable());
+  }
+
+  // NALTEP_DRIVES still wins over a prefix.
+  setenv("WINEPREFIX", drive_.Host("prefix").c_str(), 1);
+  setenv("NALTEP_DRIVES", "C=/x", 1);
+  win::ReloadDriveTableFromEnvironment();
+  EXPECT_TRUE(SameTable(win::DriveTable(), {{'C', "/x"}})) << Describe(win::DriveTable());
+}
+
+TEST_F(WinePrefixTest, PathsLandInThePrefixsDriveCAndLabelsComeFromTheLabelFile) {
+  testsupport::WriteHostFile(drive_.Host("media/daten/.windows-label"), "Daten Archiv\n");
+  setenv("WINEPREFIX", drive_.Host("prefix").c_str(), 1);
+  win::ReloadDriveTableFromEnvironment();
+
+  EXPECT_EQ(win::ToHostPath("C:\\NAL_TEP\\NALTrain.exe"),
+            drive_.Host("real/drive_c/NAL_TEP/NALTrain.exe"));
+  const std::vector<win::DriveInfo> drives = win::ListDrives();
+  ASSERT_EQ(drives.size(), 4u);
+  EXPECT_EQ(drives[1].letter, 'D');
+  EXPECT_EQ(drives[1].volumeLabel, "Daten Archiv");
+  EXPECT_EQ(drives[2].letter, 'E');
+  EXPECT_FALSE(drives[2].ready);
 }
 
 // Drives C: (the temporary folder), D: and E: nested inside it, and Z: = /.

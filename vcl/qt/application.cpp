@@ -4,9 +4,11 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <array>
 #include <memory>
 
 #include "vcl/qt/messageform.h"
@@ -32,10 +34,12 @@ namespace {
 
 class ApplicationPeer : public ws::ApplicationPeer {
  public:
-  ApplicationPeer(int& argc, char** argv) {
+  // The program reads no arguments, so Qt is handed none of the user's
+  // either (no -platform, -display or -style): only the program's name.
+  ApplicationPeer(int& /*argc*/, char** argv) : argv_{argv[0], nullptr} {
     // The forms rescale themselves to the screen's density.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    app_ = std::make_unique<QApplication>(argc, argv);
+    app_ = std::make_unique<QApplication>(argc_, argv_.data());
     QApplication::setStyle(QStyleFactory::create("Windows"));
     QApplication::setPalette(QApplication::style()->standardPalette());
     // The program ends when it says so, not when its last window goes.
@@ -59,12 +63,25 @@ class ApplicationPeer : public ws::ApplicationPeer {
     const QFontMetrics metrics(ToQFont(font));
     return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
   }
+  // The message window belongs to the window the user was in, and that
+  // window has the focus back where it was once the message is dismissed.
   void ShowMessage(const MessageRequest& request) override {
-    TMessageForm window(request);
-    window.exec();
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> focus = active != nullptr ? active->focusWidget() : nullptr;
+    {
+      TMessageForm window(request, active);
+      window.exec();
+    }
+    if (active != nullptr && active->isVisible()) {
+      active->raise();
+      active->activateWindow();
+      if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
+    }
   }
 
  private:
+  int argc_ = 1;
+  std::array<char*, 2> argv_;
   std::unique_ptr<QApplication> app_;
 };
 

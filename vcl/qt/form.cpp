@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "vcl/form.h"
+#include "vcl/qt/frame.h"
 #include "vcl/qt/qtpeer.h"
 
 namespace vcl::qt {
@@ -49,7 +50,7 @@ class FormWidget : public QWidget {
 
 class FormPeer : public Peer<ws::FormPeer, FormWidget> {
  public:
-  FormPeer(TForm& form, QWidget* owner) : Peer(new FormWidget(form, owner)) {
+  FormPeer(TForm& form, QWidget* owner) : Peer(new FormWidget(form, owner)), owner_(owner) {
     widget()->setAutoFillBackground(true);
   }
 
@@ -62,15 +63,18 @@ class FormPeer : public Peer<ws::FormPeer, FormWidget> {
   }
   void SetText(const std::string& text) override { widget()->setWindowTitle(ToQString(text)); }
 
+  // The frame as the window manager will draw it, known before the window
+  // is first shown, so that outer sizes and places hold from the start.
   TRect FrameBounds() const override {
-    const QRect frame = widget()->frameGeometry();
-    return {frame.x(), frame.y(), frame.width(), frame.height()};
+    const QMargins frame = FrameMargins(widget());
+    const QRect outer = widget()->geometry().marginsAdded(frame);
+    return {outer.x(), outer.y(), outer.width(), outer.height()};
   }
   TSize FrameExtra() const override {
-    const QSize extra = widget()->frameGeometry().size() - widget()->size();
-    return {extra.width(), extra.height()};
+    const QMargins frame = FrameMargins(widget());
+    return {frame.left() + frame.right(), frame.top() + frame.bottom()};
   }
-  void Move(int left, int top) override { widget()->move(left, top); }
+  void Move(int left, int top) override { MoveFrame(widget(), left, top); }
   void SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) override {
     fixedSize_ = fixedSize;
     Qt::WindowFlags flags = dialogFrame ? Qt::Dialog : Qt::Window;
@@ -81,12 +85,15 @@ class FormPeer : public Peer<ws::FormPeer, FormWidget> {
   }
   void Show() override {
     widget()->show();
+    // After show(), which clears the mark on a window that is no dialog.
+    if (owner_ != nullptr) SetTransientFor(widget(), owner_);
     widget()->raise();
     widget()->activateWindow();
   }
   void Hide() override { widget()->hide(); }
   void SetModal(bool modal) override {
     widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    KeepInSight(widget(), modal);
   }
   void RunModalLoop() override {
     QEventLoop loop;
@@ -99,6 +106,7 @@ class FormPeer : public Peer<ws::FormPeer, FormWidget> {
   }
 
  private:
+  QPointer<QWidget> owner_;
   bool fixedSize_ = false;
   QEventLoop* modalLoop_ = nullptr;
 };

@@ -7,16 +7,19 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "vcl/qt/frame.h"
 #include "vcl/qt/qtpeer.h"
 #include "vcl/screen.h"
 
 namespace vcl::qt {
 
-TMessageForm::TMessageForm(const MessageRequest& request)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+TMessageForm::TMessageForm(const MessageRequest& request, QWidget* over)
+    : QDialog(over, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowStaysOnTopHint) {
   setWindowTitle(ToQString(request.caption));
   setWindowModality(Qt::ApplicationModal);
+  KeepInSight(this, true);
 
   const QString message = ToQString(request.text);
   auto* text = new QLabel(message);
@@ -48,7 +51,8 @@ TMessageForm::TMessageForm(const MessageRequest& request)
   column->setSizeConstraint(QLayout::SetFixedSize);
 
   adjustSize();
-  move((Screen::Width() - width()) / 2, (Screen::Height() - height()) / 2);
+  const QSize outer = size().grownBy(FrameMargins(this));
+  MoveFrame(this, (Screen::Width() - outer.width()) / 2, (Screen::Height() - outer.height()) / 2);
   okButton_->setFocus();
 }
 

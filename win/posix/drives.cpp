@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <blkid/blkid.h>
+
 #include <QStorageInfo>
 #include <QString>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -178,12 +181,48 @@ std::string HomeDirectory() {
   return "/";
 }
 
+// The Wine prefix whose drives the table takes: $WINEPREFIX (absolute, as
+// Wine wants it), else ~/.wine.
+std::string WinePrefix() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix != nullptr && prefix[0] == '/') return prefix;
+  return NormalHostPath(HomeDirectory() + "/.wine");
+}
+
+// Wine's drives: each "x:" entry of the prefix's dosdevices folder is a
+// symbolic link to drive X's folder, relative to that folder or absolute.
+// The "x::" entries are devices, not drives. A drive whose folder is missing
+// stays in the table and reads as not ready. Nothing when the prefix has no
+// drives.
+std::optional<std::vector<DriveMapping>> TableFromWinePrefix(const std::string& prefix) {
+  namespace fs = std::filesystem;
+  const fs::path devices = fs::path(prefix) / "dosdevices";
+  std::error_code error;
+  fs::directory_iterator entry(devices, error);
+  if (error) return std::nullopt;
+  std::vector<DriveMapping> table;
+  for (; entry != fs::directory_iterator(); entry.increment(error)) {
+    if (error) break;
+    const std::string name = entry->path().filename().string();
+    if (name.size() != 2 || name[1] != ':' || !IsAsciiLetter(name[0])) continue;
+    fs::path target = fs::read_symlink(entry->path(), error);
+    if (error) continue;
+    if (target.is_relative()) target = devices / target;
+    const fs::path resolved = fs::weakly_canonical(target, error);
+    table.push_back({name[0], (error ? target : resolved).string()});
+    error.clear();
+  }
+  if (table.empty()) return std::nullopt;
+  return CleanTable(std::move(table));
+}
+
 std::vector<DriveMapping> TableFromEnvironment() {
   const char* text = std::getenv("NALTEP_DRIVES");
   if (text != nullptr && text[0] != '\0') {
     if (auto table = ParseDriveTable(text)) return std::move(*table);
-    std::fprintf(stderr, "NALTEP_DRIVES is malformed, using C: = home and Z: = /: %s\n", text);
+    std::fprintf(stderr, "NALTEP_DRIVES is malformed, using the default drives: %s\n", text);
   }
+  if (auto table = TableFromWinePrefix(WinePrefix())) return std::move(*table);
   return CleanTable({{'C', HomeDirectory()}, {'Z', "/"}});
 }
 
@@ -244,6 +283,46 @@ DriveKind KindOfFileSystem(std::string_view type) {
   }
   if (type == "tmpfs" || type == "ramfs") return DriveKind::kRamDisk;
   return DriveKind::kFixed;
+}
+
+// The label that Wine gives a drive: the first line of ".windows-label" in
+// the drive's folder; nothing when there is no such file.
+std::optional<std::string> WineLabel(const std::string& hostRoot) {
+  std::ifstream file(std::filesystem::path(hostRoot) / ".windows-label");
+  std::string line;
+  if (!file || !std::getline(file, line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The label stored in a volume's own superblock, read by libblkid; empty
+// when the device cannot be read or has none.
+std::string LabelOnDevice(const std::string& device) {
+  if (!device.starts_with("/dev/")) return {};
+  blkid_probe probe = blkid_new_probe_from_filename(device.c_str());
+  if (probe == nullptr) return {};
+  std::string label;
+  blkid_probe_enable_superblocks(probe, 1);
+  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL);
+  const char* value = nullptr;
+  if (blkid_do_safeprobe(probe) == 0 &&
+      blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value != nullptr) {
+    label = value;
+  }
+  blkid_free_probe(probe);
+  return label;
+}
+
+// A drive's volume label: Wine's label file where the drive has one, else
+// the label of the volume that holds the drive's folder, as the system's
+// /dev/disk/by-label names it or, where udev keeps no such links, as the
+// volume itself stores it.
+std::string VolumeLabel(const std::string& hostRoot, const QStorageInfo& storage) {
+  if (auto label = WineLabel(hostRoot)) return std::move(*label);
+  if (!storage.isValid()) return {};
+  std::string label = storage.name().toStdString();
+  if (label.empty()) label = LabelOnDevice(storage.device().toStdString());
+  return label;
 }
 
 }  // namespace
@@ -310,9 +389,9 @@ std::vector<DriveInfo> ListDrives() {
       const QStorageInfo storage(QString::fromStdString(drive.hostRoot));
       if (storage.isValid()) {
         info.kind = KindOfFileSystem(storage.fileSystemType().toStdString());
-        info.volumeLabel = storage.name().toStdString();
         if (info.kind == DriveKind::kRemote) info.networkName = storage.device().toStdString();
       }
+      info.volumeLabel = VolumeLabel(drive.hostRoot, storage);
     }
     drives.push_back(std::move(info));
   }

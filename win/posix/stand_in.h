@@ -2,9 +2,11 @@
 // onto host directories, and the table that turns errno values into Windows
 // error codes. On Windows the drives are the system's and the codes its own.
 //
-// Default table: C: is the user's home directory, Z: is "/". When the
-// environment variable NALTEP_DRIVES is set it replaces the table:
-// "C=/some/dir;D=/media/cdrom;Z=/".
+// The table: the environment variable NALTEP_DRIVES when it is set
+// ("C=/some/dir;D=/media/cdrom;Z=/"); else the drives of the Wine prefix
+// ($WINEPREFIX, else ~/.wine), whose dosdevices/x: links name drive X's
+// folder, so that the files land where Wine's programs find them; else C:
+// is the user's home directory and Z: is "/".
 #pragma once
 
 #include <optional>

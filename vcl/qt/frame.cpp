@@ -1,0 +1,175 @@
+#include "vcl/qt/frame.h"
+
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vcl::qt {
+
+namespace {
+
+// The X11 connection where the windows are X11 windows; null elsewhere
+// (the offscreen platform of the tests answers the question with null).
+xcb_connection_t* X11Connection() {
+  if (QGuiApplication::platformName() != "xcb") return nullptr;
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  const auto cookie =
+      xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The values of a 32-bit property; empty when the window has none.
+std::vector<uint32_t> Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                               xcb_atom_t type) {
+  const auto cookie = xcb_get_property(connection, 0, window, name, type, 0, 1024);
+  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+  if (!reply || reply->format != 32) return {};
+  const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+  return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
+  const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr),
+      &std::free);
+  return reply ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// _NET_FRAME_EXTENTS of an X11 window: left, right, top, bottom. A window
+// manager that offers to tell them for a window not yet shown is asked, and
+// answered within a second; nothing without such a window manager.
+std::optional<QMargins> WindowManagerExtents(QWidget* window) {
+  xcb_connection_t* connection = X11Connection();
+  if (connection == nullptr) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+  auto read = [&]() -> std::optional<QMargins> {
+    const std::vector<uint32_t> v = Property(connection, id, extents, XCB_ATOM_CARDINAL);
+    if (v.size() != 4) return std::nullopt;
+    return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                    static_cast<int>(v[3]));
+  };
+  if (auto known = read()) return known;
+  // A window manager that did not answer for this window once is not asked
+  // again: every question would wait its full second.
+  constexpr const char* kUnanswered = "naltepFrameUnanswered";
+  if (window->property(kUnanswered).toBool()) return std::nullopt;
+
+  const xcb_window_t root = RootOf(connection, id);
+  const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  const std::vector<uint32_t> supported =
+      Property(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+  if (std::find(supported.begin(), supported.end(), request) == supported.end()) {
+    return std::nullopt;
+  }
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = id;
+  message.type = request;
+  xcb_send_event(connection, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+  for (int waited = 0; waited < 1000; waited += 5) {
+    if (auto answered = read()) return answered;
+    QThread::msleep(5);
+  }
+  window->setProperty(kUnanswered, true);
+  return std::nullopt;
+}
+
+// Brings a modal window back the moment the window manager minimised it
+// (with it, the window manager may have minimised the windows it belongs
+// to), and whenever another window of the program is activated while it is
+// out of sight.
+class KeepInSightFilter : public QObject {
+ public:
+  static constexpr const char* kName = "KeepInSight";
+
+  explicit KeepInSightFilter(QWidget* window) : QObject(window), window_(window) {
+    setObjectName(kName);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool minimised =
+        watched == window_ && event->type() == QEvent::WindowStateChange && OutOfSight();
+    const bool otherActivated =
+        watched != window_ && event->type() == QEvent::WindowActivate && OutOfSight();
+    if (minimised || otherActivated) {
+      QTimer::singleShot(0, window_, [window = window_] {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->activateWindow();
+      });
+    }
+    return false;
+  }
+
+ private:
+  bool OutOfSight() const { return window_->isMinimized() || !window_->isVisible(); }
+
+  QWidget* window_;
+};
+
+}  // namespace
+
+QMargins FrameMargins(QWidget* window) {
+  if (auto extents = WindowManagerExtents(window)) return *extents;
+  const QRect frame = window->frameGeometry();
+  const QRect client = window->geometry();
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
+void MoveFrame(QWidget* window, int left, int top) {
+  const QMargins frame = FrameMargins(window);
+  // Qt moves a shown window by the frame it knows of, which is none until
+  // the window manager has framed it.
+  const QPoint known = window->geometry().topLeft() - window->pos();
+  window->move(left + frame.left() - known.x(), top + frame.top() - known.y());
+}
+
+void SetTransientFor(QWidget* window, QWidget* owner) {
+  xcb_connection_t* connection = X11Connection();
+  if (connection == nullptr) return;
+  const auto ownerId = static_cast<xcb_window_t>(owner->winId());
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                      XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
+  xcb_flush(connection);
+}
+
+void KeepInSight(QWidget* window, bool keep) {
+  // Found by its name: without a meta-object of its own, a search by its
+  // class would find any child.
+  auto* filter = window->findChild<QObject*>(KeepInSightFilter::kName, Qt::FindDirectChildrenOnly);
+  if (keep && filter == nullptr) {
+    qApp->installEventFilter(new KeepInSightFilter(window));
+  } else if (!keep) {
+    delete filter;
+  }
+}
+
+}  // namespace vcl::qt

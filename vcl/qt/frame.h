@@ -1,0 +1,32 @@
+// The frame that the window system puts around a top-level window, and
+// modal windows that must not get lost behind or under it.
+#pragma once
+
+#include <QMargins>
+
+class QWidget;
+
+namespace vcl::qt {
+
+// The frame around a top-level window: what the window manager says it
+// puts there, asked for before the window is first shown where the window
+// manager offers that (X11's _NET_REQUEST_FRAME_EXTENTS), so that the outer
+// size is known before the window is mapped. Creates the native window.
+QMargins FrameMargins(QWidget* window);
+
+// Puts the outer top-left corner of a top-level window at a screen point.
+void MoveFrame(QWidget* window, int left, int top);
+
+// Marks a top-level window as belonging to `owner` for the window manager
+// (X11's WM_TRANSIENT_FOR), which then keeps it above its owner, and above
+// whatever its owner stays above, while it stays usable beside a modal
+// owner. Qt marks only dialogs and tool windows so. Creates both native
+// windows.
+void SetTransientFor(QWidget* window, QWidget* owner);
+
+// While `keep` is set: a modal window that the user minimised, or that
+// went out of sight otherwise, comes back, raised and active, as soon as
+// another window of the program is activated.
+void KeepInSight(QWidget* window, bool keep);
+
+}  // namespace vcl::qt
