@@ -46,12 +46,17 @@ xdriver_stop_x() {
     pkill -P "$XDRIVER_SETUP_PID" 2>/dev/null || true
     wait "$XDRIVER_SETUP_PID" 2>/dev/null || true
   fi
+  if [ -n "${XDRIVER_WM_PID:-}" ]; then
+    kill "$XDRIVER_WM_PID" 2>/dev/null || true
+    wait "$XDRIVER_WM_PID" 2>/dev/null || true
+  fi
   if [ -n "${XDRIVER_XVFB_PID:-}" ]; then
     kill "$XDRIVER_XVFB_PID" 2>/dev/null || true
     wait "$XDRIVER_XVFB_PID" 2>/dev/null || true
   fi
   rm -f "${XDRIVER_STATUS_FILE:-}" "${XDRIVER_OUTPUT_FILE:-}" "${XDRIVER_XVFB_LOG:-}"
   XDRIVER_SETUP_PID=
+  XDRIVER_WM_PID=
   XDRIVER_XVFB_PID=
 }
 
@@ -149,4 +154,22 @@ xdriver_click_ok() {
 xdriver_shot() {
   sleep 0.3
   import -window root "$1"
+}
+
+# Starts a window manager (openbox) on our X server; it goes with the
+# server. Under Wine it is needed: without one, every window that closes
+# stalls about two seconds and keys go to the window under the pointer.
+xdriver_start_wm() {
+  local waited=0
+  openbox --sm-disable >/dev/null 2>&1 &
+  XDRIVER_WM_PID=$!
+  # openbox owns the screen's window manager selection once it runs.
+  while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    if [ "$waited" -ge 100 ]; then
+      echo "the window manager did not start" >&2
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
