@@ -284,28 +284,33 @@ void ProcessPendingMessages() {
   }
 }
 
+namespace {
+
+struct DisableWalk {
+  HWND except;
+  DisabledWindows* disabled;
+};
+
+BOOL CALLBACK DisableUnlessOwned(HWND hwnd, LPARAM data) {
+  auto* walk = reinterpret_cast<DisableWalk*>(data);
+  // A window that the modal one owns stays usable.
+  for (HWND owner = hwnd; owner != nullptr; owner = GetWindow(owner, GW_OWNER)) {
+    if (owner == walk->except) return TRUE;
+  }
+  if (IsWindowEnabled(hwnd) && IsWindowVisible(hwnd)) {
+    EnableWindow(hwnd, FALSE);
+    walk->disabled->windows.push_back(hwnd);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 DisabledWindows DisableOtherWindows(HWND except) {
   DisabledWindows disabled;
   disabled.active = GetActiveWindow();
-  struct Walk {
-    HWND except;
-    DisabledWindows* disabled;
-  } walk{except, &disabled};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM data) -> BOOL {
-        auto* w = reinterpret_cast<Walk*>(data);
-        // A window that the modal one owns stays usable.
-        for (HWND owner = hwnd; owner != nullptr; owner = GetWindow(owner, GW_OWNER)) {
-          if (owner == w->except) return TRUE;
-        }
-        if (IsWindowEnabled(hwnd) && IsWindowVisible(hwnd)) {
-          EnableWindow(hwnd, FALSE);
-          w->disabled->windows.push_back(hwnd);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&walk));
+  DisableWalk walk{except, &disabled};
+  EnumThreadWindows(GetCurrentThreadId(), DisableUnlessOwned, reinterpret_cast<LPARAM>(&walk));
   return disabled;
 }
 
