@@ -24,10 +24,12 @@ wine_choose() {
 # for it that keeps running until wine_stop: quiet, no debugger taking over
 # a crashing program (with one, it would end with status 0), and the screen
 # at 120 pixels per inch, the density the stored forms were made for.
+# Arguments LETTER=HOSTDIR add drives (dosdevices symlinks) before the
+# server that the programs use starts.
 wine_start() {
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/naltep-wine-XXXXXX")
   export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  "$NALTEP_WINE" cmd /c exit
+  "$NALTEP_WINE" cmd /c exit 2>/dev/null
   "$NALTEP_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >/dev/null
   "$NALTEP_WINE" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
@@ -36,11 +38,15 @@ wine_start() {
     >/dev/null
   "$NALTEP_WINE" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
     /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
+  local drive
+  for drive in "$@"; do
+    ln -s "${drive#*=}" "$WINEPREFIX/dosdevices/$(printf '%s' "${drive%%=*}" | tr A-Z a-z):"
+  done
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  # The settings are read by a new server.
+  # The settings and drives are read by a new server.
   wineserver -p
-  "$NALTEP_WINE" cmd /c exit
+  "$NALTEP_WINE" cmd /c exit 2>/dev/null
 }
 
 # Ends every program of the prefix and its server, and removes the prefix.

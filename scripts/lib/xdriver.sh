@@ -165,7 +165,7 @@ xdriver_start_wm() {
   XDRIVER_WM_PID=$!
   # openbox owns the screen's window manager selection once it runs.
   while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    if [ "$waited" -ge 100 ]; then
+    if ! kill -0 "$XDRIVER_WM_PID" 2>/dev/null || [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
       echo "the window manager did not start" >&2
       return 1
     fi

@@ -13,12 +13,10 @@
 namespace vcl::win32 {
 
 const wchar_t kFormClass[] = L"NaltepForm";
-const wchar_t kContainerClass[] = L"NaltepContainer";
 const wchar_t kGaugeClass[] = L"NaltepGauge";
 const wchar_t kMessageClass[] = L"NaltepMessage";
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -80,7 +78,6 @@ void RegisterClasses() {
   };
   const Class classes[] = {
       {kFormClass, FormProc, CS_DBLCLKS},
-      {kContainerClass, ContainerProc, 0},
       {kGaugeClass, GaugeProc, CS_HREDRAW | CS_VREDRAW},
       {kMessageClass, MessageProc, 0},
   };
@@ -92,6 +89,8 @@ void RegisterClasses() {
     wc.hInstance = Instance();
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = c.name;
+    // The message window paints its text over the button face.
+    if (c.proc == MessageProc) wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     RegisterClassExW(&wc);
   }
 }

@@ -213,36 +213,37 @@ class GaugePeer : public Peer<ws::GaugePeer> {
   const TGauge& gauge_;
 };
 
-// The small picture of a line, from the shell's own set.
+// The small picture of a line: the shell's own, by its resource number in
+// shell32.dll.
 HICON LineIcon(TLineIcon icon) {
   static std::map<TLineIcon, HICON> icons;
-  int index = -1;
+  int resource = 0;
   switch (icon) {
     case TLineIcon::kNone:
       return nullptr;
     case TLineIcon::kDriveRemovable:
-      index = 6;
+      resource = 8;
       break;
     case TLineIcon::kDriveFixed:
-      index = 8;
+      resource = 9;
       break;
     case TLineIcon::kDriveCdRom:
-      index = 11;
+      resource = 12;
       break;
     case TLineIcon::kDriveRemote:
-      index = 9;
+      resource = 10;
       break;
     case TLineIcon::kFolderOpen:
-      index = 4;
+      resource = 5;
       break;
     case TLineIcon::kFolderClosed:
-      index = 3;
+      resource = 4;
       break;
   }
   auto found = icons.find(icon);
   if (found != icons.end()) return found->second;
   HICON small = nullptr;
-  ExtractIconExW(L"shell32.dll", index, nullptr, &small, 1);
+  ExtractIconExW(L"shell32.dll", -resource, nullptr, &small, 1);
   icons[icon] = small;
   return small;
 }

@@ -49,33 +49,41 @@ bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 
 class FormPeer;
 
-// The inside of a group box: a window of ours, so that the controls in the
-// box report to us; the native group box frame lies beneath them.
+// A group box: Windows' own, which holds the controls in it. It paints
+// its frame and caption over a background painted here, and passes its
+// controls' notifications to their peers.
 class GroupBoxPeer : public Peer<ws::ControlPeer>, public Container {
  public:
   explicit GroupBoxPeer(HWND parent) {
-    CreateChild(kContainerClass, kChildStyle | WS_VISIBLE, WS_EX_CONTROLPARENT, parent);
-    frame_ = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 0, 0,
-                             Window(), nullptr, Instance(), nullptr);
+    CreateChild(L"BUTTON", kChildStyle | WS_VISIBLE | BS_GROUPBOX, WS_EX_CONTROLPARENT, parent);
+    buttonProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GroupBoxProc)));
+  }
+  ~GroupBoxPeer() override {
+    SetWindowLongPtrW(Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buttonProc_));
   }
   HWND ClientWindow() const override { return Window(); }
-  void SetBounds(const TRect& r) override {
-    Peer::SetBounds(r);
-    MoveWindow(frame_, 0, 0, r.Width, r.Height, TRUE);
-  }
-  void SetText(const std::string& text) override { SetWindowTextW(frame_, Wide(text).c_str()); }
-  void SetFont(const TFont& font) override {
-    Peer::SetFont(font);
-    SendMessageW(frame_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font)), TRUE);
-  }
   void SetColor(TColor color) override {
     Peer::SetColor(color);
     SetBackgroundColor(color);
   }
-  HBRUSH Colors(HDC dc) override { return NativeControl::Colors(dc); }
 
  private:
-  HWND frame_;
+  static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* peer = dynamic_cast<GroupBoxPeer*>(NativeControl::Of(hwnd));
+    if (peer == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    if (HandleControlMessage(hwnd, message, wParam, lParam, result)) return result;
+    if (message == WM_ERASEBKGND) {
+      RECT client;
+      GetClientRect(hwnd, &client);
+      peer->Paint(reinterpret_cast<HDC>(wParam), client);
+      return 1;
+    }
+    return CallWindowProcW(peer->buttonProc_, hwnd, message, wParam, lParam);
+  }
+
+  WNDPROC buttonProc_;
 };
 
 class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow {
@@ -245,17 +253,6 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     default:
       return peer->Handle(message, wParam, lParam);
   }
-}
-
-LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (HandleControlMessage(hwnd, message, wParam, lParam, result)) return result;
-  auto* container = dynamic_cast<Container*>(NativeControl::Of(hwnd));
-  if (container != nullptr) {
-    if (message == WM_ERASEBKGND) return 1;
-    if (message == WM_PAINT) return PaintContainer(hwnd, *container);
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 Container& ContainerOf(ws::ControlPeer& parent) { return dynamic_cast<Container&>(parent); }

@@ -46,7 +46,7 @@ LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         if (data->icon != nullptr) DrawIcon(dc, margin, margin, data->icon);
         HGDIOBJ old = SelectObject(dc, data->font);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
         RECT rect = data->textRect;
         DrawTextW(dc, data->text.c_str(), static_cast<int>(data->text.size()), &rect,
                   DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);

@@ -33,7 +33,6 @@ HBRUSH ColorBrush(TColor color);
 // The module's instance and the window classes of the widget set.
 HINSTANCE Instance();
 extern const wchar_t kFormClass[];
-extern const wchar_t kContainerClass[];
 extern const wchar_t kGaugeClass[];
 extern const wchar_t kMessageClass[];
 
@@ -80,7 +79,7 @@ class NativeControl {
 
 class LabelPeerImpl;
 
-// A window that holds controls (a form, a group box's inside). It paints
+// A window that holds controls (a form, a group box). It paints
 // its background and the labels on it, which have no window of their own.
 class Container {
  public:
