@@ -31,9 +31,15 @@ TEST_F(SetupWindowTest, TheDialogLooksAsStored) {
     EXPECT_EQ(FrmPath->BorderStyle(), vcl::TBorderStyle::bsDialog);
     EXPECT_EQ(FrmPath->ClientWidth(), 427);
     EXPECT_EQ(FrmPath->ClientHeight(), 154);
-    // Centred with whatever frame the window system adds.
+#ifdef _WIN32
+    // Centred with the frame that Windows adds.
     EXPECT_EQ(FrmPath->Left(), (1024 - FrmPath->Width()) / 2);
     EXPECT_EQ(FrmPath->Top(), (768 - FrmPath->Height()) / 2);
+#else
+    // The offscreen platform adds its frame only once the window is shown.
+    EXPECT_EQ(FrmPath->Left(), (1024 - 427) / 2);
+    EXPECT_EQ(FrmPath->Top(), (768 - 154) / 2);
+#endif
     EXPECT_TRUE(FrmPath->Modal());
     EXPECT_EQ(FrmPath->Color(), vcl::TColor::clBtnFace);
     EXPECT_EQ(FrmPath->ActiveControl(), FrmPath->BttnAkzeptieren);
