@@ -291,7 +291,7 @@ struct DisableWalk {
 };
 
 BOOL CALLBACK DisableUnlessOwned(HWND hwnd, LPARAM data) {
-  auto* walk = reinterpret_cast<DisableWalk*>(data);
+  auto* walk = FromNumber<DisableWalk*>(data);
   // A window that the modal one owns stays usable.
   for (HWND owner = hwnd; owner != nullptr; owner = GetWindow(owner, GW_OWNER)) {
     if (owner == walk->except) return TRUE;

@@ -13,7 +13,7 @@ namespace vcl::win32 {
 
 NativeControl* NativeControl::Of(HWND hwnd) {
   if (hwnd == nullptr) return nullptr;
-  return reinterpret_cast<NativeControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return FromNumber<NativeControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 void NativeControl::Adopt(HWND hwnd) {

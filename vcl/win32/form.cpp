@@ -16,7 +16,7 @@ bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
   switch (message) {
     case WM_COMMAND:
       if (lParam != 0) {
-        if (NativeControl* control = NativeControl::Of(reinterpret_cast<HWND>(lParam))) {
+        if (NativeControl* control = NativeControl::Of(FromNumber<HWND>(lParam))) {
           control->Command(HIWORD(wParam));
           result = 0;
           return true;
@@ -24,7 +24,7 @@ bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
       }
       return false;
     case WM_DRAWITEM: {
-      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      const auto* item = FromNumber<const DRAWITEMSTRUCT*>(lParam);
       if (NativeControl* control = NativeControl::Of(item->hwndItem)) {
         control->DrawItem(*item);
         result = TRUE;
@@ -36,8 +36,9 @@ bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORLISTBOX:
-      if (NativeControl* control = NativeControl::Of(reinterpret_cast<HWND>(lParam))) {
-        result = reinterpret_cast<LRESULT>(control->Colors(reinterpret_cast<HDC>(wParam)));
+      if (NativeControl* control = NativeControl::Of(FromNumber<HWND>(lParam))) {
+        result = reinterpret_cast<LRESULT>(
+            control->Colors(FromNumber<HDC>(static_cast<LONG_PTR>(wParam))));
         return true;
       }
       return false;
@@ -56,7 +57,7 @@ class GroupBoxPeer : public Peer<ws::ControlPeer>, public Container {
  public:
   explicit GroupBoxPeer(HWND parent) {
     CreateChild(L"BUTTON", kChildStyle | WS_VISIBLE | BS_GROUPBOX, WS_EX_CONTROLPARENT, parent);
-    buttonProc_ = reinterpret_cast<WNDPROC>(
+    buttonProc_ = FromNumber<WNDPROC>(
         SetWindowLongPtrW(Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GroupBoxProc)));
   }
   ~GroupBoxPeer() override {
@@ -77,7 +78,7 @@ class GroupBoxPeer : public Peer<ws::ControlPeer>, public Container {
     if (message == WM_ERASEBKGND) {
       RECT client;
       GetClientRect(hwnd, &client);
-      peer->Paint(reinterpret_cast<HDC>(wParam), client);
+      peer->Paint(FromNumber<HDC>(static_cast<LONG_PTR>(wParam)), client);
       return 1;
     }
     return CallWindowProcW(peer->buttonProc_, hwnd, message, wParam, lParam);
@@ -167,7 +168,7 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
   HWND SavedFocus() const override { return savedFocus_; }
   void SaveFocus(HWND control) override { savedFocus_ = control; }
 
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
       case WM_CLOSE:
         // The close box closes the way the program's own Close does.
@@ -251,7 +252,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
       return PaintContainer(hwnd, *peer);
     default:
-      return peer->Handle(message, wParam, lParam);
+      return peer->HandleMessage(message, wParam, lParam);
   }
 }
 

@@ -20,7 +20,7 @@ struct MessageWindow {
 };
 
 MessageWindow* WindowData(HWND hwnd) {
-  return reinterpret_cast<MessageWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return FromNumber<MessageWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 }  // namespace
@@ -112,11 +112,10 @@ void ShowMessageForm(const MessageRequest& request, const TFont& font) {
                               (Screen::Width() - width) / 2, (Screen::Height() - height) / 2, width,
                               height, nullptr, nullptr, Instance(), nullptr);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&data));
-  HWND ok =
-      CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                      (clientWidth - buttonWidth) / 2, clientHeight - margin - buttonHeight,
-                      buttonWidth, buttonHeight, hwnd,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOkId)), Instance(), nullptr);
+  HWND ok = CreateWindowExW(
+      0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+      (clientWidth - buttonWidth) / 2, clientHeight - margin - buttonHeight, buttonWidth,
+      buttonHeight, hwnd, FromNumber<HMENU>(kOkId), Instance(), nullptr);
   SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(data.font), FALSE);
 
   DisabledWindows disabled = DisableOtherWindows(hwnd);

@@ -20,6 +20,12 @@
 
 namespace vcl::win32 {
 
+// A handle or pointer that a message or a window's data carries as a number.
+template <class T>
+T FromNumber(LONG_PTR value) {
+  return reinterpret_cast<T>(value);  // NOLINT(performance-no-int-to-ptr)
+}
+
 std::wstring Wide(const std::string& text);
 std::string Utf8(const std::wstring& text);
 

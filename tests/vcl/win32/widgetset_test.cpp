@@ -3,6 +3,7 @@
 // modality.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "src/install/install.h"
@@ -100,8 +101,8 @@ TEST(Win32WidgetSet, TheErrorDialogIsModalCentredAndEnterOrEscPressesOk) {
     EXPECT_FALSE(seen.ownerEnabled) << "the other windows wait";
     const int centreX = (seen.frame.left + seen.frame.right) / 2;
     const int centreY = (seen.frame.top + seen.frame.bottom) / 2;
-    EXPECT_NEAR(centreX, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
-    EXPECT_NEAR(centreY, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+    EXPECT_LE(std::abs(centreX - GetSystemMetrics(SM_CXSCREEN) / 2), 1);
+    EXPECT_LE(std::abs(centreY - GetSystemMetrics(SM_CYSCREEN) / 2), 1);
   }
 }
 
