@@ -423,6 +423,10 @@ LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       EndPaint(hwnd, &paint);
       return 0;
     }
+    if (message == WM_PRINTCLIENT) {  // into a device context of the caller's
+      peer->Paint(FromNumber<HDC>(static_cast<LONG_PTR>(wParam)));
+      return 0;
+    }
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }

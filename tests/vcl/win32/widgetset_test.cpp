@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "src/install/install.h"
 #include "support/driver.h"
 #include "support/tempdrive.h"
 #include "vcl/application.h"
+#include "vcl/form.h"
+#include "vcl/gauge.h"
 #include "vcl/win32/win32peer.h"
 
 namespace {
@@ -40,6 +43,73 @@ TEST(Win32WidgetSet, PlacesTheNativeControlsWhereTheCoreDid) {
       << "a fixed window without minimise and maximise boxes";
   delete FrmSetup;
   FrmSetup = nullptr;
+}
+
+// The gauge as it paints itself, pixel by pixel (0xRRGGBB).
+class GaugePicture {
+ public:
+  explicit GaugePicture(const vcl::TGauge& gauge) {
+    RECT client;
+    GetClientRect(WindowOf(gauge), &client);
+    width_ = client.right;
+    height_ = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width_, height_);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(WindowOf(gauge), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        pixels_.push_back(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+      }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  unsigned At(int x, int y) const { return pixels_.at(static_cast<std::size_t>(y * width_ + x)); }
+  // How many pixels of a colour lie in columns [from, to).
+  int Count(unsigned colour, int from, int to) const {
+    int count = 0;
+    for (int y = 1; y < height_ - 1; ++y) {
+      for (int x = from; x < to; ++x) count += At(x, y) == colour ? 1 : 0;
+    }
+    return count;
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<unsigned> pixels_;
+};
+
+TEST(Win32WidgetSet, TheGaugeInvertsItsPercentageWhereTheBarLies) {
+  vcl::TForm form;
+  auto* gauge = new vcl::TGauge(&form);
+  gauge->SetBounds(0, 0, 202, 50);
+  form.SetClientSize(220, 60);
+  form.Show();
+  gauge->SetProgress(50);
+  const GaugePicture picture(*gauge);
+  constexpr unsigned kBlack = 0x000000;
+  constexpr unsigned kWhite = 0xFFFFFF;
+  ASSERT_EQ(picture.width(), 202);
+  // A black frame; inside it the bar over the left half, 100 of 200 pixels.
+  EXPECT_EQ(picture.At(0, 25), kBlack);
+  EXPECT_EQ(picture.At(201, 25), kBlack);
+  EXPECT_EQ(picture.At(5, 5), kBlack);
+  EXPECT_EQ(picture.At(100, 5), kBlack);
+  EXPECT_EQ(picture.At(101, 5), kWhite);
+  EXPECT_EQ(picture.At(196, 44), kWhite);
+  // "50%" crosses the bar's edge: white letters on the bar, black ones on
+  // the white; the bar's top and bottom rows hold no letters.
+  EXPECT_GT(picture.Count(kWhite, 80, 101), 0);
+  EXPECT_GT(picture.Count(kBlack, 101, 122), 0);
+  for (int x = 1; x < 101; ++x) EXPECT_EQ(picture.At(x, 1), kBlack) << x;
 }
 
 struct SeenMessageWindow {
