@@ -161,12 +161,13 @@ xdriver_shot() {
 # stalls about two seconds and keys go to the window under the pointer.
 xdriver_start_wm() {
   local waited=0
-  openbox --sm-disable >/dev/null 2>&1 &
+  openbox --sm-disable >>"$XDRIVER_XVFB_LOG" 2>&1 &
   XDRIVER_WM_PID=$!
-  # openbox owns the screen's window manager selection once it runs.
-  while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  # openbox marks the screen as managed once it runs.
+  while [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" != *"window id"* ]]; do
     if ! kill -0 "$XDRIVER_WM_PID" 2>/dev/null || [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
       echo "the window manager did not start" >&2
+      tail -n 5 "$XDRIVER_XVFB_LOG" >&2
       return 1
     fi
     sleep 0.1
