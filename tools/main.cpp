@@ -165,7 +165,7 @@ int Pack(const fs::path& source, const fs::path& medium, std::optional<fs::path>
   }
   std::cout << "wrote " << (medium / naltep::kPackageFileName).string() << " ("
             << result.packageSize << " bytes)";
-  if (setup) std::cout << " and " << (medium / naltep::kSetupFileName).string();
+  if (setup) std::cout << " and " << (medium / naltep::SetupFileName(*setup)).string();
   std::cout << '\n';
   return kSuccess;
 }

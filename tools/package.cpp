@@ -272,10 +272,14 @@ std::array<std::uint64_t, kPartCount> SplitSizes(std::uint64_t programSize) {
   return sizes;
 }
 
+fs::path SetupFileName(const fs::path& program) {
+  return fs::path(kSetupFileName) += program.extension();
+}
+
 fs::path SetupBesideThisProgram() {
   const fs::path self = platform::ThisProgram();
   if (self.empty()) return {};
-  return self.parent_path() / kSetupFileName;
+  return self.parent_path() / SetupFileName(self);
 }
 
 PackResult Pack(const PackRequest& request) {
@@ -353,7 +357,7 @@ PackResult Pack(const PackRequest& request) {
       Reader in = OpenSource(*request.setup);
       const auto size = in.Size();
       if (!size) throw PackError("cannot read " + request.setup->string() + ": " + LastErrorText());
-      setup.emplace(request.mediumDir, kSetupFileName, true);
+      setup.emplace(request.mediumDir, SetupFileName(*request.setup).string(), true);
       CopyBytes(in, *request.setup, *size, *setup, buffer);
       ExpectEnd(in, *request.setup);
       setup->Finish();

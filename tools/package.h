@@ -36,6 +36,10 @@ inline constexpr const char* kPackageFileName = "NALTEP";
 inline constexpr const char* kProgramFileName = "NALTrain.exe";
 inline constexpr const char* kSetupFileName = "setup";
 
+// The setup program's name on a medium: "setup" with the extension of the
+// program copied there ("setup.exe" for the Windows program).
+std::filesystem::path SetupFileName(const std::filesystem::path& program);
+
 // The step of the installation run that joins the program file; it has no
 // entry of its own.
 inline constexpr int kAssemblyStep = 12;

@@ -93,8 +93,11 @@ std::vector<std::string> VisibleSubdirectories(const std::string& hostPath) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code error;
-  for (fs::directory_iterator it(hostPath, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
+  // UTF-8 in and out: a plain string would be Windows' ANSI code page there.
+  const fs::path folder(std::u8string(hostPath.begin(), hostPath.end()));
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::u8string utf8 = it->path().filename().u8string();
+    const std::string name(utf8.begin(), utf8.end());
     std::error_code kindError;
     if (name.starts_with('.') || !it->is_directory(kindError)) continue;
     names.push_back(name);

@@ -37,18 +37,7 @@ xdriver_start_x() {
     echo "no X server answers on $DISPLAY" >&2
     return 1
   fi
-  [ -n "$XDRIVER_WM" ] || return 0
-  "$XDRIVER_WM" >>"$XDRIVER_XVFB_LOG" 2>&1 &
-  XDRIVER_WM_PID=$!
-  local waited=0
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    if [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
-      echo "the window manager $XDRIVER_WM did not start on $DISPLAY" >&2
-      return 1
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  [ -z "$XDRIVER_WM" ] || xdriver_start_wm
 }
 
 # Says whether our X server is still running, and what it printed (after a
@@ -208,4 +197,24 @@ xdriver_stacking() {
 # Whether the window is mapped and can be seen (not minimised).
 xdriver_viewable() {
   xwininfo -id "$1" | grep -q "Map State: IsViewable"
+}
+
+# Starts a window manager ($XDRIVER_WM, else openbox) on our X server and
+# waits until it manages the screen; it goes with the server. Under Wine it
+# is needed: without one, every window that closes
+# stalls about two seconds and keys go to the window under the pointer.
+xdriver_start_wm() {
+  local waited=0
+  "${XDRIVER_WM:-openbox}" --sm-disable >>"$XDRIVER_XVFB_LOG" 2>&1 &
+  XDRIVER_WM_PID=$!
+  # openbox marks the screen as managed once it runs.
+  while [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" != *"window id"* ]]; do
+    if ! kill -0 "$XDRIVER_WM_PID" 2>/dev/null || [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
+      echo "the window manager did not start" >&2
+      tail -n 5 "$XDRIVER_XVFB_LOG" >&2
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -36,8 +38,8 @@ class EngineTest : public ::testing::Test {
     testsupport::MakeHostDir(Medium());
     form_ = new TFrmSetup();
     FrmSetup = form_;
-    form_->SourcePath = "C:\\medium\\";
-    form_->TargetPath = "C:\\NAL_TEP\\";
+    form_->SourcePath = drive_.Win("medium") + "\\";
+    form_->TargetPath = drive_.Win("NAL_TEP") + "\\";
   }
 
   void TearDown() override {
@@ -82,6 +84,15 @@ inline Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t count = SIZ
           bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
+#ifdef _WIN32
+// Windows sets no limit on one process's address space: there the
+// allocation is tried as it is.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(std::uint64_t /*headroom*/) {}
+  bool active() const { return false; }
+};
+#else
 // Keeps the process's address space within what it uses now plus
 // `headroom` bytes while it lives, so that an allocation far beyond that
 // fails instead of being granted lazily by the host.
@@ -109,6 +120,8 @@ class AddressSpaceLimit {
   rlimit saved_{};
   bool active_ = false;
 };
+
+#endif
 
 // Far more than any package of these tests, far less than a length field
 // can claim.

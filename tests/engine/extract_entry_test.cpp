@@ -31,12 +31,12 @@ class ExtractEntryTest : public EngineTest {
   // Writes the package and opens it the way the installation run does.
   void OpenPackage(const Bytes& bytes) {
     WritePackage(bytes);
-    form_->PackageFile.Assign("C:\\medium\\NALTEP");
+    form_->PackageFile.Assign(drive_.Win("medium/NALTEP"));
     form_->PackageFile.Reset(1, rtl::FileMode::kReadOnly);
     ASSERT_EQ(rtl::InOutRes(), 0);
   }
 
-  void Extract(const std::string& name) { form_->ExtractEntry("C:\\NAL_TEP\\" + name); }
+  void Extract(const std::string& name) { form_->ExtractEntry(drive_.Win("NAL_TEP/" + name)); }
 };
 
 TEST_F(ExtractEntryTest, EntriesInSequenceKeepTheirBytesApart) {

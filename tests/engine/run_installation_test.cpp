@@ -75,6 +75,8 @@ class RunInstallationTest : public EngineTest {
 
   // Back to the state before a run, for tests that run more than once.
   void StartAfresh() {
+    // Out of the target first: Windows removes no process's working folder.
+    win::SetCurrentDirectory(drive_.Win());
     std::filesystem::remove_all(Target());
     testsupport::ClearMessages();
     form_->Gauge1->SetProgress(0);
@@ -251,12 +253,12 @@ TEST_F(RunInstallationTest, EveryTruncationOfThePackageIsAReadPastTheEnd) {
 TEST_F(RunInstallationTest, MissingPackageIsReportedAtOnce) {
   struct Case {
     const char* what;
-    const char* sourcePath;
+    std::string sourcePath;
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"no package on the medium", "C:\\medium\\", "Datei nicht gefunden"},
-      {"no such folder", "C:\\gone\\", "Ungültiger Dateiname"},
+      {"no package on the medium", drive_.Win("medium") + "\\", "Datei nicht gefunden"},
+      {"no such folder", drive_.Win("gone") + "\\", "Ungültiger Dateiname"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -277,7 +279,7 @@ TEST_F(RunInstallationTest, MissingPackageIsReportedAtOnce) {
 // output file that never opened.
 TEST_F(RunInstallationTest, TargetWhoseParentIsMissingReportsIOError103) {
   WritePackage(MakePackage(7).Encode());
-  form_->TargetPath = "C:\\missing\\NAL_TEP\\";
+  form_->TargetPath = drive_.Win("missing/NAL_TEP") + "\\";
 
   Run();
 
@@ -471,8 +473,10 @@ TEST_F(RunInstallationTest, OverlongFileNamesFailWithoutTouchingOtherFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE("target of " + std::to_string(c.targetLength) + " characters");
     StartAfresh();
-    const std::string folder(c.targetLength - 4, 'x');
-    form_->TargetPath = "C:\\" + folder + "\\";
+    std::string root = drive_.Win();
+    if (!root.ends_with('\\')) root += '\\';
+    const std::string folder(c.targetLength - root.size() - 1, 'x');
+    form_->TargetPath = root + folder + "\\";
     ASSERT_EQ(form_->TargetPath.Length(), c.targetLength);
     ASSERT_FALSE(form_->TargetPath.Truncated());
 
@@ -485,6 +489,7 @@ TEST_F(RunInstallationTest, OverlongFileNamesFailWithoutTouchingOtherFiles) {
     for (const std::string& name : c.installed) {
       EXPECT_EQ(ReadHostFile(target + "/" + name), package.Expected(name)) << name;
     }
+    win::SetCurrentDirectory(drive_.Win());
     std::filesystem::remove_all(target);
   }
 }

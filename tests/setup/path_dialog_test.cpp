@@ -18,8 +18,7 @@ void WithDialog(const std::function<void()>& inDialog) {
   testdriver::Click(*FrmSetup->BttnStarten);
 }
 
-// Opens the chooser of the current dialog and moves it into a directory
-// below drive C:'s root.
+// Opens the chooser of the current dialog and moves it into a directory.
 void ChooseDirectory(const std::string& path) {
   FrmPath->BttnAendern->Click();
   FrmPath->ChooserForm->DirectoryListBox1->SetDirectory(path);
@@ -32,8 +31,15 @@ TEST_F(SetupWindowTest, TheDialogLooksAsStored) {
     EXPECT_EQ(FrmPath->BorderStyle(), vcl::TBorderStyle::bsDialog);
     EXPECT_EQ(FrmPath->ClientWidth(), 427);
     EXPECT_EQ(FrmPath->ClientHeight(), 154);
+#ifdef _WIN32
+    // Centred with the frame that Windows adds.
+    EXPECT_EQ(FrmPath->Left(), (1024 - FrmPath->Width()) / 2);
+    EXPECT_EQ(FrmPath->Top(), (768 - FrmPath->Height()) / 2);
+#else
+    // The offscreen platform adds its frame only once the window is shown.
     EXPECT_EQ(FrmPath->Left(), (1024 - 427) / 2);
     EXPECT_EQ(FrmPath->Top(), (768 - 154) / 2);
+#endif
     EXPECT_TRUE(FrmPath->Modal());
     EXPECT_EQ(FrmPath->Color(), vcl::TColor::clBtnFace);
     EXPECT_EQ(FrmPath->ActiveControl(), FrmPath->BttnAkzeptieren);
@@ -95,25 +101,25 @@ TEST_F(SetupWindowTest, ASecondDialogShowsWhatTheFirstStored) {
   TFrmPath* first = nullptr;
   WithDialog([&] {
     first = FrmPath;
-    ChooseDirectory("C:\\Programme");
+    ChooseDirectory(drive_.Win("Programme"));
     testdriver::CloseByCloseBox(*FrmPath);
   });
-  EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\Programme\\");
+  EXPECT_EQ(FrmSetup->TargetPath.Str(), drive_.Win("Programme") + "\\");
 
   WithDialog([&] {
     EXPECT_NE(FrmPath, first) << "a new dialog each time";
-    EXPECT_EQ(FrmPath->EdtPath->Text(), "C:\\Programme\\");
+    EXPECT_EQ(FrmPath->EdtPath->Text(), drive_.Win("Programme") + "\\");
     FrmPath->BttnAbbrechen->Click();
   });
-  EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\Programme\\");
+  EXPECT_EQ(FrmSetup->TargetPath.Str(), drive_.Win("Programme") + "\\");
   EXPECT_FALSE(first->Showing());
 }
 
 TEST_F(SetupWindowTest, AbbrechenDiscardsWhatTheChooserChanged) {
   testsupport::MakeHostDir(drive_.Host("Programme"));
-  WithDialog([] {
-    ChooseDirectory("C:\\Programme");
-    EXPECT_EQ(FrmPath->EdtPath->Text(), "C:\\Programme");
+  WithDialog([&] {
+    ChooseDirectory(drive_.Win("Programme"));
+    EXPECT_EQ(FrmPath->EdtPath->Text(), drive_.Win("Programme"));
     FrmPath->BttnAbbrechen->Click();
   });
   EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\NAL_TEP\\");
@@ -122,11 +128,11 @@ TEST_F(SetupWindowTest, AbbrechenDiscardsWhatTheChooserChanged) {
 
 TEST_F(SetupWindowTest, TheCloseBoxKeepsWhatTheChooserChangedButInstallsNothing) {
   testsupport::MakeHostDir(drive_.Host("Programme"));
-  WithDialog([] {
-    ChooseDirectory("C:\\Programme");
+  WithDialog([&] {
+    ChooseDirectory(drive_.Win("Programme"));
     testdriver::CloseByCloseBox(*FrmPath);
   });
-  EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\Programme\\");
+  EXPECT_EQ(FrmSetup->TargetPath.Str(), drive_.Win("Programme") + "\\");
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled());
 }
 

@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(EscAbbrechenCloseBox, EndingTheProgram, testing::Values
 
 TEST_F(SetupWindowTest, TheCopyTimerInstallsOnceAndEndsTheProgram) {
   const testsupport::Package package = PutPackageOnMedium(drive_);
-  FrmSetup->SourcePath = "C:\\medium\\";
-  FrmSetup->TargetPath = "C:\\NAL_TEP\\";
+  FrmSetup->SourcePath = drive_.Win("medium") + "\\";
+  FrmSetup->TargetPath = drive_.Win("NAL_TEP") + "\\";
 
   testdriver::Later([] { FrmSetup->TmrFileCopy->SetEnabled(true); });
   RunUntilTerminated();
@@ -165,7 +165,7 @@ TEST_F(SetupWindowTest, TheCopyTimerInstallsOnceAndEndsTheProgram) {
 
 TEST_F(SetupWindowTest, TheProgramEndsAfterAReportedIoError) {
   testsupport::MakeHostDir(drive_.Host("empty medium"));
-  FrmSetup->SourcePath = "C:\\empty medium\\";
+  FrmSetup->SourcePath = drive_.Win("empty medium") + "\\";
   testdriver::Later([] { FrmSetup->TmrFileCopy->SetEnabled(true); });
   RunUntilTerminated();
 
@@ -176,7 +176,7 @@ TEST_F(SetupWindowTest, TheProgramEndsAfterAReportedIoError) {
 
 TEST_F(SetupWindowTest, AfterRunningOutOfMemoryTheWindowStaysAndShowsTheError) {
   PutPackageOnMedium(drive_);
-  FrmSetup->SourcePath = "C:\\medium\\";
+  FrmSetup->SourcePath = drive_.Win("medium") + "\\";
   rtl::FailAllocation(1);
 
   bool endedByTheProgram = true;

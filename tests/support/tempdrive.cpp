@@ -93,13 +93,28 @@ void TempDrive::Apply() {
 
 #endif
 
+namespace {
+
+// Host paths are UTF-8 on both platforms; the file system library would
+// read a plain string in Windows' ANSI code page.
+fs::path Utf8Path(const std::string& hostPath) {
+  return fs::path(std::u8string(hostPath.begin(), hostPath.end()));
+}
+
+std::string Utf8Name(const fs::path& path) {
+  const std::u8string name = path.filename().u8string();
+  return {name.begin(), name.end()};
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> ReadHostFile(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
+  std::ifstream in(Utf8Path(hostPath), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteHostFile(const std::string& hostPath, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  std::ofstream out(Utf8Path(hostPath), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
@@ -108,14 +123,16 @@ void WriteHostFile(const std::string& hostPath, const std::string& text) {
   WriteHostFile(hostPath, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-bool HostExists(const std::string& hostPath) { return fs::exists(fs::symlink_status(hostPath)); }
+bool HostExists(const std::string& hostPath) {
+  return fs::exists(fs::symlink_status(Utf8Path(hostPath)));
+}
 
-void MakeHostDir(const std::string& hostPath) { fs::create_directories(hostPath); }
+void MakeHostDir(const std::string& hostPath) { fs::create_directories(Utf8Path(hostPath)); }
 
 std::vector<std::string> ListHostDir(const std::string& hostPath) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(hostPath))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(Utf8Path(hostPath)))
+    names.push_back(Utf8Name(entry.path()));
   std::sort(names.begin(), names.end());
   return names;
 }

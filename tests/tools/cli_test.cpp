@@ -79,6 +79,11 @@ TEST_F(CliTest, PackListAndVerifyExitZeroOnSuccessAndOneOnBadInput) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_THAT(ListHostDir(Host("medium")), ElementsAre("NALTEP", "setup"));
+  // The Windows program keeps its extension on the medium.
+  WriteHostFile(Host("setup-build.exe"), std::string("MZ"));
+  run = Naltep({"pack", "--setup", Host("setup-build.exe"), Host("source"), Host("medium-win")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(ListHostDir(Host("medium-win")), ElementsAre("NALTEP", "setup.exe"));
 
   run = Naltep({"list", Host("medium/NALTEP")});
   EXPECT_EQ(run.status, 0);

@@ -37,7 +37,7 @@ head -c 54321 /dev/urandom >"$work/setup.exe"
   fail "Linux naltep could not pack"
 windows pack --setup "$(win "$work/setup.exe")" "$(win "$src")" "$(win "$work/windows")" \
   >/dev/null || fail "naltep.exe could not pack"
-for file in NALTEP setup; do
+for file in NALTEP setup.exe; do
   cmp "$work/linux/$file" "$work/windows/$file" || fail "$file differs between the platforms"
 done
 

@@ -151,7 +151,8 @@ TEST(Form, SetBoundsSetsTheOuterGeometryOfAFixedWindow) {
   form.SetBounds(0, 0, 640, 480);
   EXPECT_EQ(form.Width(), 640);
   EXPECT_EQ(form.Height(), 480);
-  EXPECT_EQ(form.ClientWidth(), 640) << "no frame without a window manager";
+  const vcl::TSize frame = static_cast<vcl::ws::FormPeer&>(form.Peer()).FrameExtra();
+  EXPECT_EQ(form.ClientWidth(), 640 - frame.cx) << "the frame is the window system's";
 }
 
 TEST(Label, SizesItselfToItsTextInItsFont) {

@@ -1,0 +1,148 @@
+// The test driver on the Win32 widget set: mouse and key messages sent or
+// posted to the native controls, then the messages they cause processed,
+// as the message loop would.
+#include <functional>
+#include <map>
+#include <string>
+
+#include "support/driver.h"
+#include "vcl/win32/win32peer.h"
+
+namespace testdriver {
+
+namespace {
+
+HWND WindowOf(const vcl::TControl& control) { return static_cast<HWND>(control.Peer().Handle()); }
+
+UINT VirtualKey(Key key) {
+  switch (key) {
+    case Key::kTab:
+    case Key::kShiftTab:
+      return VK_TAB;
+    case Key::kReturn:
+    case Key::kEnter:
+      return VK_RETURN;
+    case Key::kEscape:
+      return VK_ESCAPE;
+    case Key::kUp:
+      return VK_UP;
+    case Key::kDown:
+      return VK_DOWN;
+  }
+  return 0;
+}
+
+LPARAM At(POINT point) { return MAKELPARAM(point.x, point.y); }
+
+POINT Centre(const RECT& rect) {
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// A press and a release of the left button, at a point of the window.
+void ClickAt(HWND hwnd, POINT point) {
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, At(point));
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, At(point));
+}
+
+// Where a line of a list box is shown, in its client coordinates.
+POINT CentreOfLine(HWND list, int index) {
+  RECT line{};
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&line));
+  return Centre(line);
+}
+
+// A key pressed with Shift held, or not.
+void HoldShift(bool down) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[VK_SHIFT] = down ? 0x80 : 0;
+  SetKeyboardState(state);
+}
+
+std::map<UINT_PTR, std::function<void()>>& Actions() {
+  static std::map<UINT_PTR, std::function<void()>> actions;
+  return actions;
+}
+
+void CALLBACK RunAction(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+  KillTimer(nullptr, id);
+  auto found = Actions().find(id);
+  if (found == Actions().end()) return;
+  const std::function<void()> action = std::move(found->second);
+  Actions().erase(found);
+  action();
+}
+
+}  // namespace
+
+// The screen is the one Wine shows on (scripts/wine-tests: 1024 x 768 at
+// 120 pixels per inch).
+void PrepareScreen() {}
+
+void Click(vcl::TControl& control) {
+  HWND hwnd = WindowOf(control);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  ClickAt(hwnd, Centre(client));
+  vcl::win32::ProcessPendingMessages();
+}
+
+void PressKey(vcl::TControl& target, Key key) {
+  HWND hwnd = WindowOf(target);
+  if (dynamic_cast<vcl::TForm*>(&target) != nullptr) {
+    // A key pressed in a window goes to its control with the focus.
+    if (vcl::TControl* focused = static_cast<vcl::TForm&>(target).ActiveControl()) {
+      hwnd = WindowOf(*focused);
+    }
+  }
+  const UINT vk = VirtualKey(key);
+  const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  HoldShift(key == Key::kShiftTab);
+  PostMessageW(hwnd, WM_KEYDOWN, vk, static_cast<LPARAM>(1 | scan << 16));
+  PostMessageW(hwnd, WM_KEYUP, vk, static_cast<LPARAM>(1 | scan << 16 | 3u << 30));
+  vcl::win32::ProcessPendingMessages();
+  HoldShift(false);
+}
+
+void TypeText(vcl::TControl& control, const std::string& text) {
+  HWND hwnd = WindowOf(control);
+  for (wchar_t unit : vcl::win32::Wide(text)) PostMessageW(hwnd, WM_CHAR, unit, 1);
+  vcl::win32::ProcessPendingMessages();
+}
+
+void ClickLine(vcl::TDirectoryListBox& list, int index) {
+  HWND hwnd = WindowOf(list);
+  ClickAt(hwnd, CentreOfLine(hwnd, index));
+  vcl::win32::ProcessPendingMessages();
+}
+
+void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
+  HWND hwnd = WindowOf(list);
+  const POINT at = CentreOfLine(hwnd, index);
+  // A double click follows a click: press, release, double click, release.
+  ClickAt(hwnd, at);
+  SendMessageW(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, At(at));
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, At(at));
+  vcl::win32::ProcessPendingMessages();
+}
+
+void ChooseLine(vcl::TDriveComboBox& box, int index) {
+  // As the drop-down list reports a line chosen in it.
+  HWND hwnd = WindowOf(box);
+  SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), CBN_SELENDOK),
+               reinterpret_cast<LPARAM>(hwnd));
+  vcl::win32::ProcessPendingMessages();
+}
+
+void CloseByCloseBox(vcl::TForm& form) {
+  SendMessageW(WindowOf(form), WM_SYSCOMMAND, SC_CLOSE, 0);
+  vcl::win32::ProcessPendingMessages();
+}
+
+void Later(std::function<void()> action, int milliseconds) {
+  const UINT_PTR id = SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), RunAction);
+  Actions()[id] = std::move(action);
+}
+
+}  // namespace testdriver

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Checks the built setup program as Windows will load it: the machine it is
+for, a window program (no console), only Windows' own DLLs imported, at
+most 2 MiB, and its resources: the icon, the version, and the manifest that
+declares it aware of the screen density and asking for no elevation.
+
+Usage: check_program_file.py SETUP.EXE MACHINE   (MACHINE: i386 or x86-64)
+"""
+import struct
+import sys
+
+MACHINES = {"i386": 0x14C, "x86-64": 0x8664}
+# Windows' own DLLs, and the C runtime every Windows has.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "mpr.dll",
+               "msvcrt.dll", "advapi32.dll"}
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+
+
+class Image:
+    def __init__(self, data):
+        self.data = data
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise SystemExit("no PE signature")
+        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        optional = pe + 24
+        self.magic = struct.unpack_from("<H", data, optional)[0]
+        self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
+        directories = optional + (96 if self.magic == 0x10B else 112)
+        self.directory = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(16)]
+        self.sections = []
+        table = optional + optional_size
+        for i in range(sections):
+            _, vsize, vaddr, rsize, raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
+            self.sections.append((vaddr, max(vsize, rsize), raw))
+
+    def offset(self, rva):
+        for vaddr, size, raw in self.sections:
+            if vaddr <= rva < vaddr + size:
+                return rva - vaddr + raw
+        raise SystemExit(f"address {rva:#x} in no section")
+
+    def string(self, rva):
+        start = self.offset(rva)
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+
+    def imports(self):
+        rva, _ = self.directory[1]
+        names = []
+        entry = self.offset(rva)
+        while True:
+            fields = struct.unpack_from("<IIIII", self.data, entry)
+            if fields == (0, 0, 0, 0, 0):
+                return names
+            names.append(self.string(fields[3]).lower())
+            entry += 20
+
+    def resources(self):
+        """{type: [data of each resource of that type]}"""
+        rva, _ = self.directory[2]
+        if rva == 0:
+            return {}
+        base = self.offset(rva)
+
+        def entries(table):
+            named, ids = struct.unpack_from("<HH", self.data, table + 12)
+            for i in range(named + ids):
+                yield struct.unpack_from("<II", self.data, table + 16 + 8 * i)
+
+        found = {}
+        for kind, types in entries(base):
+            for _, names in entries(base + (types & 0x7FFFFFFF)):
+                for _, leaf in entries(base + (names & 0x7FFFFFFF)):
+                    data_rva, size = struct.unpack_from("<II", self.data, base + leaf)
+                    start = self.offset(data_rva)
+                    found.setdefault(kind, []).append(self.data[start:start + size])
+        return found
+
+
+def main():
+    path, machine = sys.argv[1], sys.argv[2]
+    with open(path, "rb") as program:
+        data = program.read()
+    image = Image(data)
+    failures = []
+    if image.machine != MACHINES[machine]:
+        failures.append(f"machine {image.machine:#x}, not {machine}")
+    if machine == "i386" and image.magic != 0x10B:
+        failures.append("not PE32")
+    if image.subsystem != 2:
+        failures.append(f"subsystem {image.subsystem}, not the Windows GUI (2)")
+    if len(data) > 2 * 1024 * 1024:
+        failures.append(f"{len(data)} bytes, more than 2 MiB")
+    foreign = [dll for dll in image.imports() if dll not in SYSTEM_DLLS]
+    if foreign:
+        failures.append("imports DLLs that Windows does not have: " + ", ".join(foreign))
+    resources = image.resources()
+    icons = resources.get(RT_ICON, [])
+    # An icon image: its BITMAPINFOHEADER says 32 x 64 (colours and mask), 4 bits a pixel.
+    if not any(struct.unpack_from("<IiiHH", icon) == (40, 32, 64, 1, 4) for icon in icons):
+        failures.append("no 32 x 32 16-colour icon")
+    if RT_GROUP_ICON not in resources:
+        failures.append("no icon group")
+    if not any("NAL TEP".encode("utf-16-le") in version for version in resources.get(RT_VERSION, [])):
+        failures.append("no version resource naming the product")
+    manifests = b"".join(resources.get(RT_MANIFEST, []))
+    for needed in (b'level="asInvoker"', b">true</dpiAware>"):
+        if needed not in manifests:
+            failures.append("the manifest lacks " + needed.decode())
+    for failure in failures:
+        print(f"{path}: {failure}")
+    if not failures:
+        print(f"{path}: {machine}, window program, {len(data)} bytes, imports "
+              + ", ".join(image.imports()))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,335 @@
+// The Win32 widget set as a whole: window classes, fonts and brushes, the
+// message loop with the core's keys, the screen, text metrics and the
+// program's icon.
+#include <map>
+#include <memory>
+#include <sstream>
+#include <tuple>
+
+#include "vcl/application.h"
+#include "vcl/win32/messageform.h"
+#include "vcl/win32/win32peer.h"
+
+namespace vcl::win32 {
+
+const wchar_t kFormClass[] = L"NaltepForm";
+const wchar_t kGaugeClass[] = L"NaltepGauge";
+const wchar_t kMessageClass[] = L"NaltepMessage";
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+namespace {
+
+using FontKey = std::tuple<std::string, int, bool, bool>;
+
+std::map<FontKey, HFONT>& Fonts() {
+  static std::map<FontKey, HFONT> fonts;
+  return fonts;
+}
+
+std::map<TColor, HBRUSH>& Brushes() {
+  static std::map<TColor, HBRUSH> brushes;
+  return brushes;
+}
+
+HICON& Icon(bool small) {
+  static HICON icons[2] = {nullptr, nullptr};
+  return icons[small ? 1 : 0];
+}
+
+int& LoopDepth() {
+  static int depth = 0;
+  return depth;
+}
+
+bool& Quitting() {
+  static bool quitting = false;
+  return quitting;
+}
+
+void RegisterClasses() {
+  struct Class {
+    const wchar_t* name;
+    WNDPROC proc;
+    UINT style;
+  };
+  const Class classes[] = {
+      {kFormClass, FormProc, CS_DBLCLKS},
+      {kGaugeClass, GaugeProc, CS_HREDRAW | CS_VREDRAW},
+      {kMessageClass, MessageProc, 0},
+  };
+  for (const Class& c : classes) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = c.style;
+    wc.lpfnWndProc = c.proc;
+    wc.hInstance = Instance();
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = c.name;
+    // The message window paints its text over the button face.
+    if (c.proc == MessageProc) wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    RegisterClassExW(&wc);
+  }
+}
+
+// An icon from an image in XPM form: one character a pixel, colours as
+// "#RRGGBB" or "None" (transparent).
+HICON IconFromXpm(const char* const* xpm, int size) {
+  int width = 0;
+  int height = 0;
+  int colours = 0;
+  int perPixel = 0;
+  std::istringstream(xpm[0]) >> width >> height >> colours >> perPixel;
+  if (width <= 0 || height <= 0 || perPixel != 1) return nullptr;
+  std::map<char, std::uint32_t> palette;  // ARGB
+  for (int i = 1; i <= colours; ++i) {
+    const std::string line = xpm[i];
+    const std::size_t hash = line.find('#');
+    std::uint32_t argb = 0;
+    if (hash != std::string::npos) {
+      argb = 0xFF000000u |
+             static_cast<std::uint32_t>(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
+    }
+    palette[line[0]] = argb;
+  }
+
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof header;
+  header.bV5Width = size;
+  header.bV5Height = -size;
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  header.bV5RedMask = 0x00FF0000;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  header.bV5AlphaMask = 0xFF000000;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                                    &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (colour == nullptr) return nullptr;
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  for (int y = 0; y < size; ++y) {
+    const char* row = xpm[1 + colours + y * height / size];
+    for (int x = 0; x < size; ++x) pixels[y * size + x] = palette[row[x * width / size]];
+  }
+  HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = colour;
+  info.hbmMask = mask;
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(colour);
+  DeleteObject(mask);
+  return icon;
+}
+
+class ApplicationPeer : public ws::ApplicationPeer {
+ public:
+  ApplicationPeer() {
+    // The forms rescale themselves to the real density of the screen.
+    SetProcessDPIAware();
+    RegisterClasses();
+  }
+
+  void SetDefaultFont(const TFont& font) override { defaultFont_ = font; }
+  void SetIcon(const char* const* xpm) override {
+    Icon(false) = IconFromXpm(xpm, GetSystemMetrics(SM_CXICON));
+    Icon(true) = IconFromXpm(xpm, GetSystemMetrics(SM_CXSMICON));
+  }
+  void RunLoop() override {
+    RunMessageLoop([] { return false; });
+  }
+  void QuitLoop() override { QuitLoops(); }
+  int ScreenWidth() const override { return GetSystemMetrics(SM_CXSCREEN); }
+  int ScreenHeight() const override { return GetSystemMetrics(SM_CYSCREEN); }
+  int PixelsPerInch() const override {
+    HDC screen = GetDC(nullptr);
+    const int density = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return density;
+  }
+  TSize TextExtent(const TFont& font, const std::string& text) const override {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, FontHandle(font));
+    const std::wstring wide = Wide(text);
+    SIZE size{};
+    GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+  }
+  void ShowMessage(const MessageRequest& request) override {
+    ShowMessageForm(request, defaultFont_);
+  }
+
+ private:
+  TFont defaultFont_;
+};
+
+}  // namespace
+
+HFONT FontHandle(const TFont& font) {
+  const FontKey key{font.Name, font.Height, font.Bold, font.Italic};
+  HFONT& handle = Fonts()[key];
+  if (handle == nullptr) {
+    handle = CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
+                         font.Italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                         DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str());
+  }
+  return handle;
+}
+
+COLORREF ToColorRef(TColor color) {
+  if (color == TColor::clBtnFace) return GetSysColor(COLOR_BTNFACE);
+  return RGB(RedOf(color), GreenOf(color), BlueOf(color));
+}
+
+HBRUSH ColorBrush(TColor color) {
+  HBRUSH& brush = Brushes()[color];
+  if (brush == nullptr) brush = CreateSolidBrush(ToColorRef(color));
+  return brush;
+}
+
+HICON ProgramIcon(bool small) { return Icon(small); }
+
+bool PreTranslate(MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.hwnd == nullptr) return false;
+  const auto key = static_cast<int>(msg.wParam);
+  if (key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE) return false;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  if (PressMessageFormKey(root, key)) return true;
+  FormWindow* form = FormWindow::Of(root);
+  if (form == nullptr) return false;
+  NativeControl* control = NativeControl::Of(msg.hwnd);
+  switch (key) {
+    case VK_TAB: {
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      return form->KeyDown(shift ? TKey::kShiftTab : TKey::kTab);
+    }
+    case VK_RETURN:
+      if (control != nullptr && control->HandleEnter()) return true;
+      return form->KeyDown(TKey::kEnter);
+    default:
+      if (control != nullptr && control->WantsEscape()) return false;
+      return form->KeyDown(TKey::kEscape);
+  }
+}
+
+void RunMessageLoop(const std::function<bool()>& done) {
+  ++LoopDepth();
+  MSG msg;
+  while (!Quitting() && !done()) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      Quitting() = true;  // WM_QUIT from elsewhere ends every loop too
+      break;
+    }
+    if (!PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  if (--LoopDepth() == 0) Quitting() = false;
+}
+
+void QuitLoops() {
+  // As Qt's exit(): only loops that run end; none starting later does.
+  if (LoopDepth() > 0) Quitting() = true;
+  WakeLoop();
+}
+
+void WakeLoop() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
+
+void ProcessPendingMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (!PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+namespace {
+
+struct DisableWalk {
+  HWND except;
+  DisabledWindows* disabled;
+};
+
+BOOL CALLBACK DisableUnlessOwned(HWND hwnd, LPARAM data) {
+  auto* walk = FromNumber<DisableWalk*>(data);
+  // A window that the modal one owns stays usable.
+  for (HWND owner = hwnd; owner != nullptr; owner = GetWindow(owner, GW_OWNER)) {
+    if (owner == walk->except) return TRUE;
+  }
+  if (IsWindowEnabled(hwnd) && IsWindowVisible(hwnd)) {
+    EnableWindow(hwnd, FALSE);
+    walk->disabled->windows.push_back(hwnd);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+DisabledWindows DisableOtherWindows(HWND except) {
+  DisabledWindows disabled;
+  disabled.active = GetActiveWindow();
+  DisableWalk walk{except, &disabled};
+  EnumThreadWindows(GetCurrentThreadId(), DisableUnlessOwned, reinterpret_cast<LPARAM>(&walk));
+  return disabled;
+}
+
+void EnableWindows(DisabledWindows& disabled) {
+  for (HWND hwnd : disabled.windows) {
+    if (IsWindow(hwnd)) EnableWindow(hwnd, TRUE);
+  }
+  disabled.windows.clear();
+  if (disabled.active != nullptr && IsWindow(disabled.active) && IsWindowVisible(disabled.active)) {
+    SetActiveWindow(disabled.active);
+  }
+  disabled.active = nullptr;
+}
+
+}  // namespace vcl::win32
+
+namespace vcl::ws {
+
+std::unique_ptr<ApplicationPeer> CreateApplicationPeer(int& /*argc*/, char** /*argv*/) {
+  return std::make_unique<win32::ApplicationPeer>();
+}
+
+}  // namespace vcl::ws

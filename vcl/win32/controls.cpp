@@ -1,0 +1,466 @@
+// The controls on the Win32 widget set: Windows' own controls where there
+// is one (owner-drawn where lines carry pictures and indents), and the
+// labels and the gauge painted here.
+#include <algorithm>
+#include <map>
+
+#include "vcl/filectrl.h"
+#include "vcl/gauge.h"
+#include "vcl/timer.h"
+#include "vcl/win32/win32peer.h"
+
+namespace vcl::win32 {
+
+NativeControl* NativeControl::Of(HWND hwnd) {
+  if (hwnd == nullptr) return nullptr;
+  return FromNumber<NativeControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+void NativeControl::Adopt(HWND hwnd) {
+  hwnd_ = hwnd;
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void NativeControl::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent) {
+  Adopt(CreateWindowExW(exStyle, className, L"", style | WS_CHILD, 0, 0, 0, 0, parent, nullptr,
+                        Instance(), nullptr));
+}
+
+void NativeControl::DestroyNative() {
+  if (hwnd_ == nullptr) return;
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  DestroyWindow(hwnd_);
+  hwnd_ = nullptr;
+}
+
+HBRUSH NativeControl::Colors(HDC dc) {
+  SetTextColor(dc, ToColorRef(font_.Color));
+  SetBkColor(dc, ToColorRef(color_));
+  return ColorBrush(color_);
+}
+
+// A label has no window: the window it lies on paints it, in the order the
+// labels were made, each over its own background or, transparent, over
+// whatever lies beneath.
+class LabelPeerImpl : public ws::LabelPeer {
+ public:
+  explicit LabelPeerImpl(Container& parent) : parent_(parent) { parent_.AddLabel(this); }
+  ~LabelPeerImpl() override {
+    Invalidate();
+    parent_.RemoveLabel(this);
+  }
+  LabelPeerImpl(const LabelPeerImpl&) = delete;
+  LabelPeerImpl& operator=(const LabelPeerImpl&) = delete;
+
+  void SetBounds(const TRect& r) override {
+    Invalidate();
+    bounds_ = r;
+    Invalidate();
+  }
+  void SetVisible(bool visible) override { Change(visible_, visible); }
+  void SetEnabled(bool /*enabled*/) override {}
+  void SetText(const std::string& text) override { Change(text_, Wide(text)); }
+  void SetFont(const TFont& font) override { Change(font_, font); }
+  void SetColor(TColor color) override { Change(color_, color); }
+  void SetTransparent(bool transparent) override { Change(transparent_, transparent); }
+  void SetFocus() override {}
+  bool Focused() const override { return false; }
+  bool Showing() const override {
+    return visible_ && IsWindowVisible(parent_.ClientWindow()) != FALSE;
+  }
+  void* Handle() const override { return parent_.ClientWindow(); }
+
+  void Paint(HDC dc) const {
+    if (!visible_) return;
+    RECT rect{bounds_.Left, bounds_.Top, bounds_.Left + bounds_.Width,
+              bounds_.Top + bounds_.Height};
+    if (!transparent_) FillRect(dc, &rect, ColorBrush(color_));
+    HGDIOBJ old = SelectObject(dc, FontHandle(font_));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ToColorRef(font_.Color));
+    DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &rect,
+              DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
+    SelectObject(dc, old);
+  }
+
+ private:
+  template <class T>
+  void Change(T& member, const T& value) {
+    if (member == value) return;
+    member = value;
+    Invalidate();
+  }
+  void Invalidate() const {
+    const RECT rect{bounds_.Left, bounds_.Top, bounds_.Left + bounds_.Width,
+                    bounds_.Top + bounds_.Height};
+    InvalidateRect(parent_.ClientWindow(), &rect, TRUE);
+  }
+
+  Container& parent_;
+  TRect bounds_;
+  bool visible_ = true;
+  std::wstring text_;
+  TFont font_;
+  TColor color_ = TColor::clBtnFace;
+  bool transparent_ = false;
+};
+
+void Container::RemoveLabel(LabelPeerImpl* label) { std::erase(labels_, label); }
+
+void Container::SetBackgroundColor(TColor color) {
+  background_ = color;
+  InvalidateRect(ClientWindow(), nullptr, TRUE);
+}
+
+void Container::Paint(HDC dc, const RECT& area) const {
+  FillRect(dc, &area, ColorBrush(background_));
+  for (const LabelPeerImpl* label : labels_) label->Paint(dc);
+}
+
+namespace {
+
+constexpr DWORD kControlStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+
+HWND ParentWindow(ws::ControlPeer& parent) { return ContainerOf(parent).ClientWindow(); }
+
+class ButtonPeer : public Peer<ws::ControlPeer> {
+ public:
+  ButtonPeer(TButton& button, HWND parent) : button_(button) {
+    CreateChild(L"BUTTON", kControlStyle | WS_TABSTOP | BS_PUSHBUTTON, 0, parent);
+  }
+  void Command(int code) override {
+    if (code == BN_CLICKED) button_.Click();
+  }
+
+ private:
+  TButton& button_;
+};
+
+// The edit keeps the colours of an editable one when it is read-only.
+class EditPeer : public Peer<ws::EditPeer> {
+ public:
+  explicit EditPeer(HWND parent) {
+    CreateChild(L"EDIT", kControlStyle | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent);
+  }
+  void SetText(const std::string& text) override {
+    Peer::SetText(text);
+    // Typing goes on at the end of the text.
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Window()));
+    SendMessageW(Window(), EM_SETSEL, end, static_cast<LPARAM>(end));
+  }
+  std::string Text() const override {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Window())) + 1, L'\0');
+    const int length = GetWindowTextW(Window(), text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return Utf8(text);
+  }
+  void SetReadOnly(bool readOnly) override {
+    SendMessageW(Window(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+  }
+  HBRUSH Colors(HDC dc) override {
+    SetTextColor(dc, ToColorRef(font().Color));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+  }
+};
+
+// The gauge has no native control: a frame, the bar, and the percentage
+// inverted against what lies beneath it.
+class GaugePeer : public Peer<ws::GaugePeer> {
+ public:
+  GaugePeer(const TGauge& gauge, HWND parent) : gauge_(gauge) {
+    CreateChild(kGaugeClass, kControlStyle, 0, parent);
+  }
+  void Repaint() override {
+    InvalidateRect(Window(), nullptr, FALSE);
+    UpdateWindow(Window());
+  }
+
+  void Paint(HDC dc) const {
+    RECT client;
+    GetClientRect(Window(), &client);
+    FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RECT interior = client;
+    InflateRect(&interior, -1, -1);
+    FillRect(dc, &interior, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const int barWidth = gauge_.BarWidth(std::max<int>(interior.right - interior.left, 0));
+    RECT bar = interior;
+    bar.right = bar.left + barWidth;
+    FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+
+    TFont bold = font();
+    bold.Bold = true;
+    HGDIOBJ old = SelectObject(dc, FontHandle(bold));
+    SetBkMode(dc, TRANSPARENT);
+    const std::wstring text = Wide(gauge_.Text());
+    const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    // White where the text crosses the bar, black on the white interior.
+    RECT rest = interior;
+    rest.left = bar.right;
+    const std::pair<RECT, COLORREF> parts[] = {{bar, RGB(255, 255, 255)}, {rest, RGB(0, 0, 0)}};
+    for (const auto& [clip, colour] : parts) {
+      SaveDC(dc);
+      IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+      SetTextColor(dc, colour);
+      RECT area = interior;
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
+      RestoreDC(dc, -1);
+    }
+    SelectObject(dc, old);
+  }
+
+ private:
+  const TGauge& gauge_;
+};
+
+// The small picture of a line: the shell's own, by its resource number in
+// shell32.dll.
+HICON LineIcon(TLineIcon icon) {
+  static std::map<TLineIcon, HICON> icons;
+  int resource = 0;
+  switch (icon) {
+    case TLineIcon::kNone:
+      return nullptr;
+    case TLineIcon::kDriveRemovable:
+      resource = 8;
+      break;
+    case TLineIcon::kDriveFixed:
+      resource = 9;
+      break;
+    case TLineIcon::kDriveCdRom:
+      resource = 12;
+      break;
+    case TLineIcon::kDriveRemote:
+      resource = 10;
+      break;
+    case TLineIcon::kFolderOpen:
+      resource = 5;
+      break;
+    case TLineIcon::kFolderClosed:
+      resource = 4;
+      break;
+  }
+  auto found = icons.find(icon);
+  if (found != icons.end()) return found->second;
+  HICON small = nullptr;
+  ExtractIconExW(L"shell32.dll", -resource, nullptr, &small, 1);
+  icons[icon] = small;
+  return small;
+}
+
+// Draws one line of a list: its picture and its text, indented, and
+// highlighted when selected.
+void DrawLine(const DRAWITEMSTRUCT& item, const std::vector<TListLine>& lines, bool showIndent) {
+  HDC dc = item.hDC;
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (item.itemID >= lines.size()) return;
+  const TListLine& line = lines[item.itemID];
+  const int height = item.rcItem.bottom - item.rcItem.top;
+  int left = item.rcItem.left + 2 + (showIndent ? line.indent : 0);
+  const int iconSize = GetSystemMetrics(SM_CXSMICON);
+  if (HICON icon = LineIcon(line.icon)) {
+    DrawIconEx(dc, left, item.rcItem.top + (height - iconSize) / 2, icon, iconSize, iconSize, 0,
+               nullptr, DI_NORMAL);
+    left += iconSize + 4;
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  RECT text = item.rcItem;
+  text.left = left;
+  const std::wstring wide = Wide(line.text);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &text,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &item.rcItem);
+}
+
+// The height of a line: the text's, and at least the picture's.
+int LineHeight(const TFont& font) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, FontHandle(font));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(screen, &metrics);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return std::max<int>(metrics.tmHeight, GetSystemMetrics(SM_CYSMICON));
+}
+
+// The drive box: a drop-down list, owner-drawn for the drive pictures.
+class DriveComboBoxPeer : public Peer<ws::ListPeer> {
+ public:
+  DriveComboBoxPeer(TDriveComboBox& box, HWND parent) : box_(box) {
+    CreateChild(L"COMBOBOX",
+                kControlStyle | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED |
+                    CBS_HASSTRINGS,
+                0, parent);
+  }
+  void SetBounds(const TRect& r) override {
+    // The window includes its drop-down list; the box itself keeps the
+    // stored height.
+    MoveWindow(Window(), r.Left, r.Top, r.Width, r.Height + 8 * LineHeight(font()), TRUE);
+    const int frame = 2 * GetSystemMetrics(SM_CYEDGE) + 2;
+    SendMessageW(Window(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                 std::max(r.Height - frame, 1));
+  }
+  void SetFont(const TFont& font) override {
+    Peer::SetFont(font);
+    SendMessageW(Window(), CB_SETITEMHEIGHT, 0, LineHeight(font));
+  }
+  void SetLines(const std::vector<TListLine>& lines) override {
+    lines_ = lines;
+    SendMessageW(Window(), CB_RESETCONTENT, 0, 0);
+    for (const TListLine& line : lines) {
+      SendMessageW(Window(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
+    }
+  }
+  void SetItemIndex(int index) override { SendMessageW(Window(), CB_SETCURSEL, index, 0); }
+  int ItemIndex() const override {
+    return static_cast<int>(SendMessageW(Window(), CB_GETCURSEL, 0, 0));
+  }
+  void Command(int code) override {
+    const bool dropped = SendMessageW(Window(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+    // A line chosen in the open list, or with the arrow keys in the closed box.
+    if (code == CBN_SELENDOK || (code == CBN_SELCHANGE && !dropped)) box_.LineChosen(ItemIndex());
+  }
+  void DrawItem(const DRAWITEMSTRUCT& item) override { DrawLine(item, lines_, false); }
+  bool WantsEscape() const override {
+    return SendMessageW(Window(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+  }
+  bool HandleEnter() override { return WantsEscape(); }
+
+ private:
+  TDriveComboBox& box_;
+  std::vector<TListLine> lines_;
+};
+
+// The directory list: a list box, owner-drawn for the pictures and indents.
+class DirectoryListBoxPeer : public Peer<ws::ListPeer> {
+ public:
+  DirectoryListBoxPeer(TDirectoryListBox& list, HWND parent) : list_(list) {
+    CreateChild(L"LISTBOX",
+                kControlStyle | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
+                    LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+                WS_EX_CLIENTEDGE, parent);
+  }
+  void SetFont(const TFont& font) override {
+    Peer::SetFont(font);
+    SendMessageW(Window(), LB_SETITEMHEIGHT, 0, LineHeight(font));
+  }
+  void SetLines(const std::vector<TListLine>& lines) override {
+    lines_ = lines;
+    SendMessageW(Window(), LB_RESETCONTENT, 0, 0);
+    for (const TListLine& line : lines) {
+      SendMessageW(Window(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
+    }
+  }
+  void SetItemIndex(int index) override { SendMessageW(Window(), LB_SETCURSEL, index, 0); }
+  int ItemIndex() const override {
+    return static_cast<int>(SendMessageW(Window(), LB_GETCURSEL, 0, 0));
+  }
+  void Command(int code) override {
+    if (code == LBN_DBLCLK) list_.LineOpened(ItemIndex());
+  }
+  void DrawItem(const DRAWITEMSTRUCT& item) override { DrawLine(item, lines_, true); }
+  bool HandleEnter() override {
+    list_.LineOpened(ItemIndex());
+    return true;
+  }
+  HBRUSH Colors(HDC dc) override {
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+  }
+
+ private:
+  TDirectoryListBox& list_;
+  std::vector<TListLine> lines_;
+};
+
+// Thread timers: each one calls back with its own number.
+std::map<UINT_PTR, TTimer*>& Timers() {
+  static std::map<UINT_PTR, TTimer*> timers;
+  return timers;
+}
+
+class TimerPeer : public ws::TimerPeer {
+ public:
+  explicit TimerPeer(TTimer& timer) : timer_(timer) {}
+  ~TimerPeer() override { Stop(); }
+  TimerPeer(const TimerPeer&) = delete;
+  TimerPeer& operator=(const TimerPeer&) = delete;
+
+  void Start(int milliseconds) override {
+    Stop();
+    id_ = SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), &TimerPeer::Elapsed);
+    Timers()[id_] = &timer_;
+  }
+  void Stop() override {
+    if (id_ == 0) return;
+    KillTimer(nullptr, id_);
+    Timers().erase(id_);
+    id_ = 0;
+  }
+
+ private:
+  static void CALLBACK Elapsed(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+    auto found = Timers().find(id);
+    if (found != Timers().end()) found->second->Tick();
+  }
+
+  TTimer& timer_;
+  UINT_PTR id_ = 0;
+};
+
+}  // namespace
+
+LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* peer = dynamic_cast<GaugePeer*>(NativeControl::Of(hwnd));
+  if (peer != nullptr) {
+    if (message == WM_ERASEBKGND) return 1;
+    if (message == WM_PAINT) {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd, &paint);
+      peer->Paint(dc);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    if (message == WM_PRINTCLIENT) {  // into a device context of the caller's
+      peer->Paint(FromNumber<HDC>(static_cast<LONG_PTR>(wParam)));
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace vcl::win32
+
+namespace vcl::ws {
+
+std::unique_ptr<ControlPeer> CreateButtonPeer(TButton& button, ControlPeer& parent) {
+  return std::make_unique<win32::ButtonPeer>(button, win32::ParentWindow(parent));
+}
+
+std::unique_ptr<LabelPeer> CreateLabelPeer(TLabel& /*label*/, ControlPeer& parent) {
+  return std::make_unique<win32::LabelPeerImpl>(win32::ContainerOf(parent));
+}
+
+std::unique_ptr<EditPeer> CreateEditPeer(TEdit& /*edit*/, ControlPeer& parent) {
+  return std::make_unique<win32::EditPeer>(win32::ParentWindow(parent));
+}
+
+std::unique_ptr<GaugePeer> CreateGaugePeer(TGauge& gauge, ControlPeer& parent) {
+  return std::make_unique<win32::GaugePeer>(gauge, win32::ParentWindow(parent));
+}
+
+std::unique_ptr<ListPeer> CreateDriveComboBoxPeer(TDriveComboBox& box, ControlPeer& parent) {
+  return std::make_unique<win32::DriveComboBoxPeer>(box, win32::ParentWindow(parent));
+}
+
+std::unique_ptr<ListPeer> CreateDirectoryListBoxPeer(TDirectoryListBox& list, ControlPeer& parent) {
+  return std::make_unique<win32::DirectoryListBoxPeer>(list, win32::ParentWindow(parent));
+}
+
+std::unique_ptr<TimerPeer> CreateTimerPeer(TTimer& timer) {
+  return std::make_unique<win32::TimerPeer>(timer);
+}
+
+}  // namespace vcl::ws

@@ -1,0 +1,131 @@
+#include "vcl/win32/messageform.h"
+
+#include <algorithm>
+
+#include "vcl/screen.h"
+#include "vcl/win32/win32peer.h"
+
+namespace vcl::win32 {
+
+namespace {
+
+constexpr int kOkId = IDOK;
+
+struct MessageWindow {
+  HICON icon = nullptr;
+  std::wstring text;
+  RECT textRect{};
+  HFONT font = nullptr;
+  bool done = false;
+};
+
+MessageWindow* WindowData(HWND hwnd) {
+  return FromNumber<MessageWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+}  // namespace
+
+LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  MessageWindow* data = WindowData(hwnd);
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kOkId && data != nullptr) {
+        data->done = true;
+        WakeLoop();
+      }
+      return 0;
+    case WM_CLOSE:
+      if (data != nullptr) data->done = true;
+      WakeLoop();
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd, &paint);
+      if (data != nullptr) {
+        const int margin = data->textRect.top;
+        if (data->icon != nullptr) DrawIcon(dc, margin, margin, data->icon);
+        HGDIOBJ old = SelectObject(dc, data->font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        RECT rect = data->textRect;
+        DrawTextW(dc, data->text.c_str(), static_cast<int>(data->text.size()), &rect,
+                  DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+        SelectObject(dc, old);
+      }
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+bool PressMessageFormKey(HWND root, int key) {
+  wchar_t name[32] = {};
+  GetClassNameW(root, name, 32);
+  if (std::wstring(name) != kMessageClass) return false;
+  if (key == VK_RETURN || key == VK_ESCAPE) {
+    SendMessageW(root, WM_COMMAND, kOkId, 0);
+    return true;
+  }
+  return key == VK_TAB;  // there is only the one button
+}
+
+void ShowMessageForm(const MessageRequest& request, const TFont& font) {
+  MessageWindow data;
+  data.font = FontHandle(font);
+  data.text = Wide(request.text);
+  if (request.icon == MessageIcon::kStop) {
+    data.icon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_HAND));
+  }
+
+  const int density = Screen::PixelsPerInch();
+  const int margin = MulDiv(12, density, 96);
+  const int gap = MulDiv(16, density, 96);
+  const int buttonWidth = MulDiv(75, density, 96);
+  const int buttonHeight = MulDiv(25, density, 96);
+  const int iconSize = data.icon != nullptr ? GetSystemMetrics(SM_CXICON) : 0;
+
+  // One line as long as it fits in half the screen's width, wrapped there.
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, data.font);
+  RECT text{0, 0, Screen::Width() / 2, 0};
+  DrawTextW(screen, data.text.c_str(), static_cast<int>(data.text.size()), &text,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+
+  const int textLeft = margin + (iconSize > 0 ? iconSize + gap : 0);
+  data.textRect = {textLeft, margin, textLeft + text.right, margin + text.bottom};
+  const int rowHeight = std::max<int>(text.bottom, iconSize);
+  const int clientWidth = std::max<int>(textLeft + text.right + margin, buttonWidth + 2 * margin);
+  const int clientHeight = margin + rowHeight + margin + buttonHeight + margin;
+
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+  RECT frame{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+
+  HWND hwnd = CreateWindowExW(exStyle, kMessageClass, Wide(request.caption).c_str(), style,
+                              (Screen::Width() - width) / 2, (Screen::Height() - height) / 2, width,
+                              height, nullptr, nullptr, Instance(), nullptr);
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&data));
+  HWND ok = CreateWindowExW(
+      0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+      (clientWidth - buttonWidth) / 2, clientHeight - margin - buttonHeight, buttonWidth,
+      buttonHeight, hwnd, FromNumber<HMENU>(kOkId), Instance(), nullptr);
+  SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(data.font), FALSE);
+
+  DisabledWindows disabled = DisableOtherWindows(hwnd);
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+  SetFocus(ok);
+  RunMessageLoop([&data] { return data.done; });
+  EnableWindows(disabled);
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  DestroyWindow(hwnd);
+}
+
+}  // namespace vcl::win32

@@ -1,0 +1,187 @@
+// What the peers of the Win32 widget set share: text, font and colour
+// conversions, the native window each one owns, the windows that hold
+// controls, and the message loop.
+#pragma once
+
+// The neutral headers before windows.h, whose RGB macro would hide vcl::RGB.
+#include "vcl/application.h"
+#include "vcl/widgetset.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vcl::win32 {
+
+// A handle or pointer that a message or a window's data carries as a number.
+template <class T>
+T FromNumber(LONG_PTR value) {
+  return reinterpret_cast<T>(value);  // NOLINT(performance-no-int-to-ptr)
+}
+
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& text);
+
+// A font as a GDI font: Arial at its pixel height (the character height,
+// as the forms store it). The widget set keeps each one until it ends.
+HFONT FontHandle(const TFont& font);
+COLORREF ToColorRef(TColor color);
+// A brush of a colour, kept like the fonts.
+HBRUSH ColorBrush(TColor color);
+
+// The module's instance and the window classes of the widget set.
+HINSTANCE Instance();
+extern const wchar_t kFormClass[];
+extern const wchar_t kGaugeClass[];
+extern const wchar_t kMessageClass[];
+
+// Every native control of a peer carries this in its user data, so that the
+// window holding it finds the peer of a notification, a colour request or
+// an owner-drawn item.
+class NativeControl {
+ public:
+  virtual ~NativeControl() = default;
+  NativeControl(const NativeControl&) = delete;
+  NativeControl& operator=(const NativeControl&) = delete;
+
+  HWND Window() const { return hwnd_; }
+  // A notification (WM_COMMAND) of the control.
+  virtual void Command(int /*code*/) {}
+  virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
+  // Whether Enter belongs to the control rather than to its window.
+  virtual bool HandleEnter() { return false; }
+  // Whether Esc belongs to the control (an open drop-down list).
+  virtual bool WantsEscape() const { return false; }
+  // Colours for WM_CTLCOLOR*: the text and the background.
+  virtual HBRUSH Colors(HDC dc);
+
+  static NativeControl* Of(HWND hwnd);
+
+ protected:
+  NativeControl() = default;
+  // Makes the native window: a child of `parent` of the given class and style.
+  void CreateChild(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent);
+  // Takes a window made elsewhere as the peer's own.
+  void Adopt(HWND hwnd);
+  // Lets go of the window before the peer goes, and destroys it.
+  void DestroyNative();
+  void SetFontColor(const TFont& font) { font_ = font; }
+  void SetBackground(TColor color) { color_ = color; }
+  const TFont& font() const { return font_; }
+  TColor background() const { return color_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+  TFont font_;
+  TColor color_ = TColor::clBtnFace;
+};
+
+class LabelPeerImpl;
+
+// A window that holds controls (a form, a group box). It paints
+// its background and the labels on it, which have no window of their own.
+class Container {
+ public:
+  virtual ~Container() = default;
+  virtual HWND ClientWindow() const = 0;
+  TColor Background() const { return background_; }
+
+  void AddLabel(LabelPeerImpl* label) { labels_.push_back(label); }
+  void RemoveLabel(LabelPeerImpl* label);
+  // Paints the background and every visible label, in their order.
+  void Paint(HDC dc, const RECT& area) const;
+
+ protected:
+  void SetBackgroundColor(TColor color);
+
+ private:
+  TColor background_ = TColor::clBtnFace;
+  std::vector<LabelPeerImpl*> labels_;
+};
+
+// The container a peer's controls go into.
+Container& ContainerOf(ws::ControlPeer& parent);
+
+// The peer of one native control: what every control does.
+template <class Base>
+class Peer : public Base, public NativeControl {
+ public:
+  ~Peer() override { DestroyNative(); }
+
+  void SetBounds(const TRect& r) override {
+    MoveWindow(Window(), r.Left, r.Top, r.Width, r.Height, TRUE);
+  }
+  void SetVisible(bool visible) override { ShowWindow(Window(), visible ? SW_SHOWNA : SW_HIDE); }
+  void SetEnabled(bool enabled) override { EnableWindow(Window(), enabled ? TRUE : FALSE); }
+  void SetText(const std::string& text) override { SetWindowTextW(Window(), Wide(text).c_str()); }
+  void SetFont(const TFont& font) override {
+    SetFontColor(font);
+    SendMessageW(Window(), WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font)), TRUE);
+  }
+  void SetColor(TColor color) override {
+    SetBackground(color);
+    InvalidateRect(Window(), nullptr, TRUE);
+  }
+  void SetFocus() override;
+  bool Focused() const override;
+  bool Showing() const override { return IsWindowVisible(Window()) != FALSE; }
+  void* Handle() const override { return Window(); }
+};
+
+// Focus in a form that may not be the active window: the form keeps the
+// control that is to have the focus when it is activated.
+void FocusControl(HWND control);
+bool ControlFocused(HWND control);
+
+template <class Base>
+void Peer<Base>::SetFocus() {
+  FocusControl(Window());
+}
+
+template <class Base>
+bool Peer<Base>::Focused() const {
+  return ControlFocused(Window());
+}
+
+// The message loop. Keys that the neutral core acts on are taken out
+// before the native controls see them.
+bool PreTranslate(MSG& msg);
+// Processes messages until `done` says so or the program asks for its
+// end; QuitLoops() ends every loop that runs.
+void RunMessageLoop(const std::function<bool()>& done);
+void QuitLoops();
+// Processes the messages that are waiting, and returns.
+void ProcessPendingMessages();
+// Wakes a loop that waits for a message.
+void WakeLoop();
+
+// The program's windows that `except` does not own, disabled while it is
+// modal; EnableWindows gives them back and activates the one that was active.
+struct DisabledWindows {
+  std::vector<HWND> windows;
+  HWND active = nullptr;
+};
+DisabledWindows DisableOtherWindows(HWND except);
+void EnableWindows(DisabledWindows& disabled);
+
+// The program's icon for a window; null when none is set.
+HICON ProgramIcon(bool small);
+
+// The form window of a top-level window of ours, for the key rules.
+class FormWindow {
+ public:
+  virtual ~FormWindow() = default;
+  virtual bool KeyDown(TKey key) = 0;
+  virtual HWND SavedFocus() const = 0;
+  virtual void SaveFocus(HWND control) = 0;
+  static FormWindow* Of(HWND root);
+};
+
+}  // namespace vcl::win32
