@@ -15,8 +15,8 @@ def read_xpm(path):
     width, height, count, per_pixel = (int(field) for field in strings[0].split()[:4])
     colours = {}
     for line in strings[1 : 1 + count]:
-        key, spec = line[:per_pixel], line[per_pixel:].split()
-        value = spec[spec.index("c") + 1]
+        key, fields = line[:per_pixel], line[per_pixel:].split()
+        value = fields[fields.index("c") + 1]
         colours[key] = None if value.lower() == "none" else int(value.lstrip("#"), 16)
     rows = [
         [row[x * per_pixel : (x + 1) * per_pixel] for x in range(width)]
