@@ -6,7 +6,7 @@
 # make fuzz  - build the fuzz target and run it for FUZZ_TIME seconds
 # make build - configure and build only
 # make bench - build in Release and run the benchmarks (bench/README.md)
-# make windows - build for 32-bit Windows into build-win32/ (naltep.exe)
+# make windows - build for 32-bit Windows into build-win32/ (setup.exe, naltep.exe)
 # make test-windows - build the Windows tests and run them under Wine
 
 BUILD_DIR ?= build
@@ -93,5 +93,7 @@ windows: deps
 test-windows: windows
 	scripts/wine-tests $(BUILD_TYPE) $(JOBS)
 
+# Every build folder, the Windows test build (build-win64, scripts/wine-tests)
+# included.
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(WIN_DIR) build-win64
