@@ -2,9 +2,10 @@
 # End-to-end tests of the Windows program: setup.exe under Wine in a
 # private X server of 1024 x 768 with a window manager (openbox), at 120
 # pixels per inch, driven with the keyboard and the mouse as a person
-# would; the installed files checked byte for byte by naltep.exe.
+# would; the installed files checked byte for byte by naltep.exe. Both are
+# the 32-bit programs we ship, run through scripts/wine32.
 #
-# Usage: e2e-wine.sh CASE WINDOWS_BUILD_DIR
+# Usage: e2e-wine.sh CASE WINDOWS_BUILD_DIR        (build-win32)
 #
 # Each case has its own Wine prefix; its drive C: is the prefix's drive_c,
 # and a second drive D: is a folder of the case (a dosdevices symlink).
@@ -15,7 +16,7 @@ build=$(cd "$2" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
 . "$top/scripts/lib/xdriver.sh"
 . "$top/scripts/lib/wine.sh"
-wine_choose
+NALTEP_WINE=$WINE32
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/naltep-e2e-wine-XXXXXX")
 shots=$build/e2e-screenshots/$case_name
@@ -41,7 +42,12 @@ fail() {
 
 # A host path as the Windows programs name it: through Wine's drive Z:.
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
-naltep() { "$NALTEP_WINE" "$build/naltep.exe" "$@"; }
+naltep() {
+  local status=0
+  timeout "$WINE_TIMEOUT" "$NALTEP_WINE" "$build/naltep.exe" "$@" || status=$?
+  [ "$status" -ne 124 ] || fail "naltep.exe $1 did not end within $WINE_TIMEOUT s"
+  return "$status"
+}
 
 xdriver_start_x
 xdriver_start_wm
