@@ -74,14 +74,18 @@ wine32_build_preload() {
     mv "$lib32.new" "$lib32" && mv "$lib64.new" "$lib64"
 }
 
+# Whether 32-bit code runs natively: 32-bit Wine's loader starts, and no
+# handler stands in between. NALTEP_WINE32_QEMU=1 says no, so that qemu-user
+# can be tried on a machine that runs 32-bit code itself.
+wine32_native() {
+  [ -z "${NALTEP_WINE32_QEMU:-}" ] && ! wine32_handled &&
+    /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
 # Decides how 32-bit code runs here and prepares that way: sets WINE32_WAY
-# (native or qemu) and WINE32_WHY, and for qemu exports the preload. The
-# kernel runs 32-bit code natively where 32-bit Wine starts and no handler
-# stands in between; NALTEP_WINE32_QEMU=1 takes qemu-user even there, to
-# try that way on such a machine.
+# (native or qemu) and WINE32_WHY, and for qemu exports the preload.
 wine32_setup() {
-  if [ -z "${NALTEP_WINE32_QEMU:-}" ] && ! wine32_handled &&
-    /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if wine32_native; then
     WINE32_WAY=native
     WINE32_WHY=
     return 0
@@ -139,8 +143,7 @@ wine32_restore() {
 # and says why where it takes the 64-bit one.
 wine_choose() {
   local status=
-  wine32_setup >/dev/null 2>&1 || true
-  if [ "${WINE32_WAY:-}" = native ]; then
+  if wine32_native; then
     mkdir -p "$WINE32_DIR"
     printf 'int main(void) { return 42; }\n' |
       i686-w64-mingw32-gcc -x c -o "$WINE32_DIR/probe.exe" -
@@ -172,29 +175,26 @@ wine_choose() {
 # at 120 pixels per inch, the density the stored forms were made for.
 # Arguments LETTER=HOSTDIR add drives (dosdevices symlinks) before the
 # server that the programs use starts. The prefix is made by
-# $NALTEP_WINE, else by wine32.
+# $NALTEP_WINE, else by wine32 where 32-bit code runs natively and by
+# wine64 where it does not.
 wine_start() {
-  local wine=${NALTEP_WINE:-$WINE32} log
+  local wine=${NALTEP_WINE:-} drive
+  if [ -z "$wine" ]; then
+    wine=/usr/lib/wine/wine64
+    if wine32_native; then wine=$WINE32; fi
+  fi
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/naltep-wine-XXXXXX")
   export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  log=$(mktemp)
-  if ! timeout "$WINE_TIMEOUT" "$wine" cmd /c exit >"$log" 2>&1; then
-    echo "wine: could not make the prefix $WINEPREFIX with $wine:" >&2
-    cat "$log" >&2
-    rm -f "$log"
+  wine_step "$wine" cmd /c exit || return 1
+  wine_step "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
+    /d 0 /f || return 1
+  wine_step "$wine" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /f || return 1
+  wine_step "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f ||
     return 1
-  fi
-  rm -f "$log"
-  timeout "$WINE_TIMEOUT" "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
-    /t REG_DWORD /d 0 /f >/dev/null
-  timeout "$WINE_TIMEOUT" "$wine" reg delete \
-    'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null
-  timeout "$WINE_TIMEOUT" "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
-    /t REG_DWORD /d 120 /f >/dev/null
-  timeout "$WINE_TIMEOUT" "$wine" reg add \
+  wine_step "$wine" reg add \
     'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels \
-    /t REG_DWORD /d 120 /f >/dev/null
-  local drive
+    /t REG_DWORD /d 120 /f || return 1
   for drive in "$@"; do
     ln -s "${drive#*=}" "$WINEPREFIX/dosdevices/$(printf '%s' "${drive%%=*}" | tr A-Z a-z):"
   done
@@ -202,7 +202,23 @@ wine_start() {
   wineserver -w 2>/dev/null || true
   # The settings and drives are read by a new server.
   wineserver -p
-  timeout "$WINE_TIMEOUT" "$wine" cmd /c exit 2>/dev/null
+  wine_step "$wine" cmd /c exit
+}
+
+# Runs one step of setting Wine up within WINE_TIMEOUT seconds; where it
+# fails or hangs, says which and what it printed.
+wine_step() {
+  local log status=0
+  log=$(mktemp)
+  timeout "$WINE_TIMEOUT" "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -eq 124 ]; then
+    echo "wine: $* did not end within $WINE_TIMEOUT s:" >&2
+  elif [ "$status" -ne 0 ]; then
+    echo "wine: $* failed with exit status $status:" >&2
+  fi
+  [ "$status" -eq 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
 }
 
 # Ends every program of the prefix and its server, and removes the prefix.
