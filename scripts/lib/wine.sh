@@ -83,19 +83,13 @@ wine32_native() {
 }
 
 # Decides how 32-bit code runs here and prepares that way: sets WINE32_WAY
-# (native or qemu) and WINE32_WHY, and for qemu exports the preload.
+# (native or qemu), and for qemu exports the preload.
 wine32_setup() {
   if wine32_native; then
     WINE32_WAY=native
-    WINE32_WHY=
     return 0
   fi
   WINE32_WAY=qemu
-  if [ -n "${NALTEP_WINE32_QEMU:-}" ]; then
-    WINE32_WHY="NALTEP_WINE32_QEMU is set"
-  else
-    WINE32_WHY="this kernel does not run 32-bit code"
-  fi
   wine32_handled || wine32_register || return 1
   if ! wine32_build_preload; then
     echo "wine32: cannot build the preloaded library from scripts/lib/noreplace.c" >&2
@@ -162,8 +156,8 @@ wine_choose() {
       echo "wine: a 32-bit program did not run natively under Wine (exit status $status);" \
         "the unit tests run as the 64-bit build under wine64"
     else
-      echo "wine: this kernel does not run 32-bit code natively, and emulated the unit tests" \
-        "can crash or hang; they run as the 64-bit build under wine64"
+      echo "wine: 32-bit code does not run natively here, and emulated the unit tests can" \
+        "crash or hang; they run as the 64-bit build under wine64"
     fi
   fi
   export NALTEP_WINE
