@@ -16,7 +16,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/lib/wine.sh"
 # The 32-bit build's programs run through scripts/wine32, the 64-bit one's
 # under wine64.
-NALTEP_WINE=/usr/lib/wine/wine64
+NALTEP_WINE=$WINE64
 if grep -q '^CMAKE_CXX_COMPILER:.*i686-w64-mingw32' "$build/CMakeCache.txt"; then
   NALTEP_WINE=$WINE32
 fi

@@ -1,6 +1,6 @@
 # A Wine of our own for running Windows programs: shell functions for
 # scripts/wine32, scripts/wine-tests, the end-to-end tests under Wine
-# (tests/e2e) and the start-up benchmark (bench).
+# (tests/e2e), the start-up benchmark (bench) and the demo (scripts/demo).
 #
 # The programs we ship are 32-bit (build-win32). scripts/wine32 runs them
 # on every machine: natively where the kernel runs 32-bit code, else through
@@ -12,6 +12,9 @@
 WINE_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Runs a 32-bit Windows program as wine does (scripts/wine32).
 WINE32=$WINE_TOP/scripts/wine32
+# The 64-bit Wine: the unit tests where 32-bit code is emulated, and the
+# demo's 64-bit NALTrain.exe.
+WINE64=/usr/lib/wine/wine64
 # What wine32 builds for itself: the preloaded library, and a tiny PE32
 # that wine_choose starts.
 WINE32_DIR=$WINE_TOP/build-win32/wine32
@@ -149,7 +152,7 @@ wine_choose() {
     WINE_BUILD=build-win32
     WINE_TOOLCHAIN=cmake/mingw-w64-i686.cmake
   else
-    NALTEP_WINE=/usr/lib/wine/wine64
+    NALTEP_WINE=$WINE64
     WINE_BUILD=build-win64
     WINE_TOOLCHAIN=cmake/mingw-w64-x86_64.cmake
     if [ -n "$status" ]; then
@@ -174,7 +177,7 @@ wine_choose() {
 wine_start() {
   local wine=${NALTEP_WINE:-} drive
   if [ -z "$wine" ]; then
-    wine=/usr/lib/wine/wine64
+    wine=$WINE64
     if wine32_native; then wine=$WINE32; fi
   fi
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/naltep-wine-XXXXXX")
