@@ -9,6 +9,8 @@
 #
 # Each case has its own Wine prefix; its drive C: is the prefix's drive_c,
 # and a second drive D: is a folder of the case (a dosdevices symlink).
+# The cases that both programs share are in cases.sh; here are how the
+# program starts, the tool, and the chooser's cases on drive D:.
 set -euo pipefail
 
 case_name=$1

@@ -3,7 +3,9 @@
 # 1024 x 768 and 120 pixels per inch, driven with the keyboard and the mouse
 # as a person would, its installed files checked against the package. The
 # window-manager cases run it under openbox at 96, 120 and 144 pixels per
-# inch and look at the windows' frames and stacking.
+# inch and look at the windows' frames and stacking. The cases that both
+# programs share are in cases.sh; here are how the program starts, the
+# tool, and the cases of the Linux program alone.
 #
 # Usage: e2e.sh CASE BUILD_DIR
 set -euo pipefail
