@@ -5,7 +5,7 @@
 # window-manager cases run it under openbox at 96, 120 and 144 pixels per
 # inch and look at the windows' frames and stacking. The cases that both
 # programs share are in cases.sh; here are how the program starts, the
-# tool, and the cases of the Linux program alone.
+# tool, the chooser's cases on drive C: and the Linux program's own cases.
 #
 # Usage: e2e.sh CASE BUILD_DIR
 set -euo pipefail
