@@ -5,7 +5,7 @@
 # alternating rounds, with one Wine server kept running, so that no round
 # pays for starting Wine itself. Also the sizes of the program files.
 #
-#   bench/wine_startup.sh WINDOWS_BUILD_DIR [ROUNDS]      (e.g. build-win64)
+#   bench/wine_startup.sh WINDOWS_BUILD_DIR [ROUNDS]      (build-win32 or build-win64)
 #
 # Prints a Markdown table; nothing here is a test.
 set -euo pipefail
@@ -14,7 +14,12 @@ rounds=${2:-11}
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/lib/xdriver.sh"
 . "$top/scripts/lib/wine.sh"
-wine_choose
+# The 32-bit build's programs run through scripts/wine32, the 64-bit one's
+# under wine64.
+NALTEP_WINE=$WINE64
+if grep -q '^CMAKE_CXX_COMPILER:.*i686-w64-mingw32' "$build/CMakeCache.txt"; then
+  NALTEP_WINE=$WINE32
+fi
 trap 'wine_stop; xdriver_stop_x' EXIT
 xdriver_start_x
 xdriver_start_wm
