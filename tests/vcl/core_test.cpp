@@ -110,8 +110,7 @@ TEST(VisibleSubdirectories, FollowLinks) {
   ASSERT_EQ(symlink(drive.Host("ziel").c_str(), drive.Host("ordner").c_str()), 0);
   ASSERT_EQ(symlink(drive.Host("datei").c_str(), drive.Host("zur-datei").c_str()), 0);
   ASSERT_EQ(symlink(drive.Host("fehlt").c_str(), drive.Host("ins-leere").c_str()), 0);
-  EXPECT_EQ(vcl::VisibleSubdirectories(drive.Root()),
-            (std::vector<std::string>{"ordner", "ziel"}));
+  EXPECT_EQ(vcl::VisibleSubdirectories(drive.Root()), (std::vector<std::string>{"ordner", "ziel"}));
 }
 #endif
 

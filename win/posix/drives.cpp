@@ -421,9 +421,9 @@ std::vector<std::string> SubdirectoryNames(const std::string& hostPath) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     // A link, or a file system that does not say the kind, is asked again.
-    const bool folder = entry->d_type == DT_DIR ||
-                        ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-                         internal::IsHostDirectory(hostPath + "/" + name));
+    const bool folder =
+        entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                                    internal::IsHostDirectory(hostPath + "/" + name));
     if (folder) names.push_back(name);
   }
   closedir(dir);
