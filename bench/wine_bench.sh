@@ -21,7 +21,8 @@
 # "at once": each run starts as soon as the previous run's files are gone.
 # "paced": each run starts PAUSE seconds later, as a user's single run does.
 # Before every run its input is read through, so that it comes from the
-# page cache. Prints a Markdown report; nothing here is a test.
+# page cache. CPU time is the Windows process's own (GNU time), without the
+# Wine server's. Prints a Markdown report; nothing here is a test.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 linux=$(cd "$2" && pwd)
@@ -79,15 +80,16 @@ run() {
   mkdir -p "$out"
   [ "$mode" = paced ] && sleep "$pause"
   start=$(now)
-  output=$(timeout 600 "$runner" "$@" 2>>"$work/bench.log") || {
+  output=$(timeout 600 /usr/bin/time -f '%U %S' -o "$work/cpu" "$runner" "$@" \
+    2>>"$work/bench.log") || {
     echo "wine_bench: $name failed, see $work/bench.log" >&2
     cp "$work/bench.log" "$build/wine-bench.log"
     exit 1
   }
   end=$(now)
   output=${output%$'\r'}  # a Windows program ends its lines with CR LF
-  printf '%s\t%s\t%s\t%s\t%s\n' "$size" "$mode" "$name" "${output#run_ns }" $((end - start)) \
-    >>"$samples"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$size" "$mode" "$name" "${output#run_ns }" $((end - start)) \
+    "$(awk '{ print $1 + $2 }' "$work/cpu")" >>"$samples"
 }
 
 echo "## Under Wine"
@@ -142,24 +144,27 @@ cat "$work/loads"
 python3 - "$samples" <<'PY'
 import collections, statistics, sys
 
-runs = collections.defaultdict(list)  # (size, mode, name) -> [(run s, wall s)]
+runs = collections.defaultdict(list)  # (size, mode, name) -> [(run s, wall s, CPU s)]
 for line in open(sys.argv[1]):
-    size, mode, name, run_ns, wall_ns = line.rstrip("\n").split("\t")
+    size, mode, name, run_ns, wall_ns, cpu = line.rstrip("\n").split("\t")
     if mode != "warm":
-        runs[(int(size), mode, name)].append((int(run_ns) / 1e9, int(wall_ns) / 1e9))
+        runs[(int(size), mode, name)].append((int(run_ns) / 1e9, int(wall_ns) / 1e9, float(cpu)))
 
 def figures(key):
+    """run: median, best; whole process: median, best; CPU: median"""
     samples = runs[key]
-    return (statistics.median(r for r, _ in samples), min(r for r, _ in samples),
-            statistics.median(w for _, w in samples), min(w for _, w in samples))
+    return (statistics.median(s[0] for s in samples), min(s[0] for s in samples),
+            statistics.median(s[1] for s in samples), min(s[1] for s in samples),
+            statistics.median(s[2] for s in samples))
 
 sizes = sorted({size for size, _, _ in runs})
 modes = ["at once", "paced"]
 floors = ["floor fresh", "floor reuse"]
 print()
 print("| MiB | mode | engine run, median (best) | best floor, median (best) | engine / floor,"
-      " medians | engine / floor, best runs | engine process, median | floor process, median |")
-print("|---:|---|---:|---:|---:|---:|---:|---:|")
+      " medians | engine / floor, best runs | engine / floor, CPU medians |"
+      " engine process, median | floor process, median |")
+print("|---:|---|---:|---:|---:|---:|---:|---:|---:|")
 for size in sizes:
     for mode in modes:
         engine = figures((size, mode, "engine"))
@@ -167,9 +172,11 @@ for size in sizes:
         floor = figures((size, mode, best))
         print(f"| {size} | {mode} | {engine[0]:.3f} ({engine[1]:.3f}) | {floor[0]:.3f} "
               f"({floor[1]:.3f}), {best[6:]} | {engine[0] / floor[0]:.2f} | "
-              f"{engine[1] / floor[1]:.2f} | {engine[2]:.3f} | {floor[2]:.3f} |")
+              f"{engine[1] / floor[1]:.2f} | {engine[4] / floor[4]:.2f} | {engine[2]:.3f} | "
+              f"{floor[2]:.3f} |")
 print()
-print("All programs, seconds: the run alone, median (best); the whole process under Wine, median.")
+print("All programs, seconds: the run alone, median (best); the whole process under Wine,"
+      " median; its CPU time (user and system), median.")
 print()
 print("| MiB | mode | " + " | ".join(["engine"] + floors) + " |")
 print("|---:|---|" + "---:|" * 3)
@@ -178,6 +185,6 @@ for size in sizes:
         cells = []
         for name in ["engine"] + floors:
             f = figures((size, mode, name))
-            cells.append(f"{f[0]:.3f} ({f[1]:.3f}); {f[2]:.3f}")
+            cells.append(f"{f[0]:.3f} ({f[1]:.3f}); {f[2]:.3f}; CPU {f[4]:.3f}")
         print(f"| {size} | {mode} | " + " | ".join(cells) + " |")
 PY
