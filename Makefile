@@ -89,7 +89,7 @@ bench: deps
 # bench build. WINE_BENCH_ARGS: SIZES ROUNDS PAUSE (bench/wine_bench.sh),
 # WINE_STARTUP_ARGS: ROUNDS PAUSE (bench/wine_startup.sh). For the PE32
 # programs: WIN_BENCH_DIR=build-win32 WIN_BENCH_TOOLCHAIN=cmake/mingw-w64-i686.cmake,
-# run through scripts/wine32 where the kernel cannot run them itself.
+# run through scripts/wine32.
 WIN_BENCH_DIR ?= build-win64
 WIN_BENCH_TOOLCHAIN ?= cmake/mingw-w64-x86_64.cmake
 bench-windows: deps

@@ -10,9 +10,8 @@
 #   bench/wine_bench.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR [SIZES] [ROUNDS] [PAUSE]
 #
 # WINDOWS_BUILD_DIR holds setup.exe and bench/*_win32.exe: build-win64
-# (x86-64 under wine64). A PE32 build (build-win32) needs a way to run
-# 32-bit programs: where the kernel cannot, scripts/wine32 (Wine under
-# qemu) is used when it exists. LINUX_BUILD_DIR holds bench/bench_package,
+# (x86-64 under wine64), or a PE32 build (build-win32), which runs through
+# scripts/wine32. LINUX_BUILD_DIR holds bench/bench_package,
 # which writes the packages. SIZES in MiB (default 64,128,256,512,1024),
 # ROUNDS per mode (default 9), PAUSE seconds before each paced run
 # (default 3). The packages, the files they install and one output lie in
@@ -32,30 +31,24 @@ pause=${5:-3}
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/lib/xdriver.sh"
 . "$top/scripts/lib/wine.sh"
-wine_choose
 
 engine="$build/bench/bench_engine_win32.exe"
 floor="$build/bench/bench_floor_win32.exe"
 for program in "$engine" "$floor" "$linux/bench/bench_package"; do
   [ -x "$program" ] || { echo "wine_bench: $program is missing" >&2; exit 1; }
 done
-# The runner for these programs: wine64 for x86-64 ones; a PE32 program
-# needs a Wine that runs 32-bit code: scripts/wine32 where it exists, else
-# the Wine that wine_choose found able to.
+# wine64 for x86-64 programs; PE32 ones through scripts/wine32, which runs
+# 32-bit code natively or under qemu-user.
 if x86_64-w64-mingw32-objdump -f "$engine" | grep -q 'pei-i386'; then
-  if [ -x "$top/scripts/wine32" ]; then
-    runner=$top/scripts/wine32
-  elif [ "$NALTEP_WINE" = wine ]; then
-    runner=wine
-  else
-    echo "wine_bench: $build holds 32-bit programs, and this machine runs none" \
-      "(no scripts/wine32)" >&2
+  if [ ! -x "$top/scripts/wine32" ]; then
+    echo "wine_bench: $build holds 32-bit programs, and there is no scripts/wine32" >&2
     exit 1
   fi
+  NALTEP_WINE=$top/scripts/wine32
 else
   NALTEP_WINE=/usr/lib/wine/wine64
-  runner=$NALTEP_WINE
 fi
+export NALTEP_WINE
 
 work="$build/bench-data"
 rm -rf "$work"
@@ -80,7 +73,7 @@ run() {
   mkdir -p "$out"
   [ "$mode" = paced ] && sleep "$pause"
   start=$(now)
-  output=$(timeout 600 /usr/bin/time -f '%U %S' -o "$work/cpu" "$runner" "$@" \
+  output=$(timeout 600 /usr/bin/time -f '%U %S' -o "$work/cpu" "$NALTEP_WINE" "$@" \
     2>>"$work/bench.log") || {
     echo "wine_bench: $name failed, see $work/bench.log" >&2
     cp "$work/bench.log" "$build/wine-bench.log"
@@ -95,7 +88,7 @@ run() {
 echo "## Under Wine"
 echo
 echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "- $($NALTEP_WINE --version 2>/dev/null), $runner, $(basename "$build")"
+echo "- $("$NALTEP_WINE" --version 2>/dev/null), $NALTEP_WINE, $(basename "$build")"
 echo "- rounds: $rounds per mode and size; paced runs start ${pause} s after the previous"
 echo "- load average before: $(loadavg)"
 

@@ -9,8 +9,8 @@
 #
 #   bench/wine_startup.sh WINDOWS_BUILD_DIR [ROUNDS] [PAUSE]     (e.g. build-win64)
 #
-# ROUNDS defaults to 15, PAUSE to 2 seconds. A PE32 build runs through
-# scripts/wine32 where the kernel cannot run 32-bit programs itself.
+# ROUNDS defaults to 15, PAUSE to 2 seconds. A PE32 build (build-win32)
+# runs through scripts/wine32.
 # Prints a Markdown table; nothing here is a test.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -19,19 +19,18 @@ pause=${3:-2}
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/lib/xdriver.sh"
 . "$top/scripts/lib/wine.sh"
-wine_choose
-# wine64 for x86-64 programs; a PE32 one needs a Wine that runs 32-bit code.
+# wine64 for x86-64 programs; PE32 ones through scripts/wine32, which runs
+# 32-bit code natively or under qemu-user.
 if x86_64-w64-mingw32-objdump -f "$build/setup.exe" | grep -q 'pei-i386'; then
-  if [ -x "$top/scripts/wine32" ]; then
-    NALTEP_WINE=$top/scripts/wine32
-  elif [ "$NALTEP_WINE" != wine ]; then
-    echo "wine_startup: $build holds 32-bit programs, and this machine runs none" \
-      "(no scripts/wine32)" >&2
+  if [ ! -x "$top/scripts/wine32" ]; then
+    echo "wine_startup: $build holds 32-bit programs, and there is no scripts/wine32" >&2
     exit 1
   fi
+  NALTEP_WINE=$top/scripts/wine32
 else
   NALTEP_WINE=/usr/lib/wine/wine64
 fi
+export NALTEP_WINE
 trap 'wine_stop; xdriver_stop_x' EXIT
 xdriver_start_x
 xdriver_start_wm
