@@ -210,7 +210,8 @@ HFONT FontHandle(const TFont& font) {
 
 COLORREF ToColorRef(TColor color) {
   if (color == TColor::clBtnFace) return GetSysColor(COLOR_BTNFACE);
-  return RGB(RedOf(color), GreenOf(color), BlueOf(color));
+  // COLORREF holds red in its low byte: 0x00BBGGRR.
+  return static_cast<COLORREF>(RedOf(color) | GreenOf(color) << 8 | BlueOf(color) << 16);
 }
 
 HBRUSH ColorBrush(TColor color) {

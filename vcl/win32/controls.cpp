@@ -9,6 +9,9 @@
 #include "vcl/timer.h"
 #include "vcl/win32/win32peer.h"
 
+// ExtractIconExW; after the Windows API, which it needs.
+#include <shellapi.h>
+
 namespace vcl::win32 {
 
 NativeControl* NativeControl::Of(HWND hwnd) {
@@ -197,7 +200,8 @@ class GaugePeer : public Peer<ws::GaugePeer> {
     // White where the text crosses the bar, black on the white interior.
     RECT rest = interior;
     rest.left = bar.right;
-    const std::pair<RECT, COLORREF> parts[] = {{bar, RGB(255, 255, 255)}, {rest, RGB(0, 0, 0)}};
+    const std::pair<RECT, COLORREF> parts[] = {{bar, ToColorRef(TColor::clWhite)},
+                                               {rest, ToColorRef(TColor::clBlack)}};
     for (const auto& [clip, colour] : parts) {
       SaveDC(dc);
       IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);

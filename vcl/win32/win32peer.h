@@ -3,20 +3,13 @@
 // controls, and the message loop.
 #pragma once
 
-// The neutral headers before windows.h, whose RGB macro would hide vcl::RGB.
-#include "vcl/application.h"
-#include "vcl/widgetset.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "vcl/application.h"
+#include "vcl/widgetset.h"
+#include "win/windows/api.h"
 
 namespace vcl::win32 {
 
