@@ -20,7 +20,7 @@ class FormWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     // The close box closes the way the program's own Close does.
     event->ignore();
-    form_.CloseQuery();
+    form_.CloseBoxClicked();
   }
 
   // Keys that the focused control left alone arrive here.

@@ -172,7 +172,7 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
     switch (message) {
       case WM_CLOSE:
         // The close box closes the way the program's own Close does.
-        form_.CloseQuery();
+        form_.CloseBoxClicked();
         return 0;
       case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {

@@ -68,7 +68,6 @@ class NativeControl {
   void SetFontColor(const TFont& font) { font_ = font; }
   void SetBackground(TColor color) { color_ = color; }
   const TFont& font() const { return font_; }
-  TColor background() const { return color_; }
 
  private:
   HWND hwnd_ = nullptr;
@@ -84,7 +83,6 @@ class Container {
  public:
   virtual ~Container() = default;
   virtual HWND ClientWindow() const = 0;
-  TColor Background() const { return background_; }
 
   void AddLabel(LabelPeerImpl* label) { labels_.push_back(label); }
   void RemoveLabel(LabelPeerImpl* label);

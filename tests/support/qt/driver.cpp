@@ -46,8 +46,7 @@ void PrepareScreen() {
   // CTest names the screen (tests/CMakeLists.txt); when the test list is
   // read at build time, or a test program is started by hand, the usual one.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_FONT_DPI", "120");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" NALTEP_TEST_SCREEN);
   }
 }
 
