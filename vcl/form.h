@@ -95,6 +95,7 @@ class TForm : public TControl {
   bool stayOnTop_ = false;
   TPosition position_ = TPosition::poDesigned;
   bool inModalLoop_ = false;
+  bool modalClosed_ = false;  // Close() while in the modal loop
   bool shownBefore_ = false;
 };
 

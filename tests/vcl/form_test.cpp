@@ -129,6 +129,27 @@ TEST(Form, AModalWindowClosesAfterTheHandlerThatClosedItHasReturned) {
   EXPECT_FALSE(form.Modal());
 }
 
+TEST(Form, AModalWindowClosedBeneathAnotherOneEndsAfterIt) {
+  TTestForm outer;
+  TTestForm inner;
+  std::vector<std::string> ended;
+  testdriver::Later([&] {
+    testdriver::Later([&] {
+      outer.Close();
+      EXPECT_TRUE(outer.Modal()) << "its loop waits for the one above it";
+      inner.Close();
+    });
+    inner.ShowModal();
+    ended.push_back("inner");
+  });
+  outer.ShowModal();
+  ended.push_back("outer");
+  EXPECT_EQ(ended, (std::vector<std::string>{"inner", "outer"}));
+  EXPECT_EQ(outer.events, std::vector<std::string>{"FormClose"});
+  EXPECT_EQ(inner.events, std::vector<std::string>{"FormClose"});
+  EXPECT_FALSE(outer.Showing());
+}
+
 TEST(Form, AnErrorInAHandlerGoesToTheDefaultErrorDisplayAndTheProgramGoesOn) {
   testsupport::ClearMessages();
   TTestForm form;

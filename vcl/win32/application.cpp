@@ -60,14 +60,11 @@ HICON& Icon(bool small) {
   return icons[small ? 1 : 0];
 }
 
-int& LoopDepth() {
-  static int depth = 0;
-  return depth;
-}
-
-bool& Quitting() {
-  static bool quitting = false;
-  return quitting;
+void HandleMessage(MSG& msg) {
+  if (!PreTranslate(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 void RegisterClasses() {
@@ -162,10 +159,13 @@ class ApplicationPeer : public ws::ApplicationPeer {
     Icon(false) = IconFromXpm(xpm, GetSystemMetrics(SM_CXICON));
     Icon(true) = IconFromXpm(xpm, GetSystemMetrics(SM_CXSMICON));
   }
-  void RunLoop() override {
-    RunMessageLoop([] { return false; });
+  bool WaitForMessages() override {
+    MSG msg;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;  // WM_QUIT, or no queue
+    HandleMessage(msg);
+    return true;
   }
-  void QuitLoop() override { QuitLoops(); }
+  void Wake() override { WakeLoop(); }
   int ScreenWidth() const override { return GetSystemMetrics(SM_CXSCREEN); }
   int ScreenHeight() const override { return GetSystemMetrics(SM_CYSCREEN); }
   int PixelsPerInch() const override {
@@ -186,8 +186,8 @@ class ApplicationPeer : public ws::ApplicationPeer {
     ReleaseDC(nullptr, screen);
     return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
   }
-  void ShowMessage(const MessageRequest& request) override {
-    ShowMessageForm(request, defaultFont_);
+  std::unique_ptr<ws::MessageWindowPeer> ShowMessage(const MessageRequest& request) override {
+    return ShowMessageForm(request, defaultFont_);
   }
 
  private:
@@ -245,29 +245,6 @@ bool PreTranslate(MSG& msg) {
   }
 }
 
-void RunMessageLoop(const std::function<bool()>& done) {
-  ++LoopDepth();
-  MSG msg;
-  while (!Quitting() && !done()) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      Quitting() = true;  // WM_QUIT from elsewhere ends every loop too
-      break;
-    }
-    if (!PreTranslate(msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  if (--LoopDepth() == 0) Quitting() = false;
-}
-
-void QuitLoops() {
-  // As Qt's exit(): only loops that run end; none starting later does.
-  if (LoopDepth() > 0) Quitting() = true;
-  WakeLoop();
-}
-
 void WakeLoop() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
 void ProcessPendingMessages() {
@@ -277,10 +254,7 @@ void ProcessPendingMessages() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
-    if (!PreTranslate(msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    HandleMessage(msg);
   }
 }
 

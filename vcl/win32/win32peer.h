@@ -141,13 +141,9 @@ bool Peer<Base>::Focused() const {
   return ControlFocused(Window());
 }
 
-// The message loop. Keys that the neutral core acts on are taken out
+// Handling a message. Keys that the neutral core acts on are taken out
 // before the native controls see them.
 bool PreTranslate(MSG& msg);
-// Processes messages until `done` says so or the program asks for its
-// end; QuitLoops() ends every loop that runs.
-void RunMessageLoop(const std::function<bool()>& done);
-void QuitLoops();
 // Processes the messages that are waiting, and returns.
 void ProcessPendingMessages();
 // Wakes a loop that waits for a message.
