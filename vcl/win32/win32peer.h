@@ -3,7 +3,6 @@
 // controls, and the message loop.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,7 +47,8 @@ class NativeControl {
   // A notification (WM_COMMAND) of the control.
   virtual void Command(int /*code*/) {}
   virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
-  // Whether Enter belongs to the control rather than to its window.
+  // Enter pressed in the control: true when the control took it, false
+  // when it belongs to the control's window.
   virtual bool HandleEnter() { return false; }
   // Whether Esc belongs to the control (an open drop-down list).
   virtual bool WantsEscape() const { return false; }
