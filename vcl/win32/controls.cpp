@@ -376,11 +376,15 @@ class ListPeer : public Peer<ws::ListPeer> {
   }
   void DrawItem(const DRAWITEMSTRUCT& item) override { DrawLine(item, lines_, !kind_.dropDown); }
   bool WantsEscape() const override { return Dropped(); }
-  // Enter in the open drop-down list chooses there; in the list box it
-  // opens the highlighted line.
+  // Enter in the open drop-down list takes the highlighted line (the list
+  // closes and reports it); in the list box it opens the highlighted line.
   bool HandleEnter() override {
-    if (kind_.dropDown) return Dropped();
-    chosen_(ItemIndex());
+    if (!kind_.dropDown) {
+      chosen_(ItemIndex());
+      return true;
+    }
+    if (!Dropped()) return false;
+    SendMessageW(Window(), WM_KEYDOWN, VK_RETURN, 0);
     return true;
   }
   HBRUSH Colors(HDC dc) override {
