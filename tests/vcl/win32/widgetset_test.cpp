@@ -147,20 +147,21 @@ TEST(Win32WidgetSet, TheGaugeInvertsItsPercentageWhereTheBarLies) {
   for (int x = 1; x < 101; ++x) EXPECT_EQ(picture.At(x, 1), kBlack) << x;
 }
 
+// Stops the walk at the first message window; `data` points to where it goes.
+// A Windows callback, so stdcall on 32-bit Windows: a lambda would not do.
+BOOL CALLBACK FindMessageWindow(HWND hwnd, LPARAM data) {
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (std::wstring(name) != vcl::win32::kMessageClass) return TRUE;
+  *vcl::win32::FromNumber<HWND*>(data) = hwnd;
+  return FALSE;
+}
+
 // The message window of this test program; another one's, running beside
 // it on the same desktop, is none of its business.
 HWND OwnMessageWindow() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM data) {
-        wchar_t name[32] = {};
-        GetClassNameW(hwnd, name, 32);
-        if (std::wstring(name) != vcl::win32::kMessageClass) return TRUE;
-        *vcl::win32::FromNumber<HWND*>(data) = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), FindMessageWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
