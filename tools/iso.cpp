@@ -281,20 +281,17 @@ ImagePackage::ImagePackage(const ImagePath& path) {
     iso_stream_close(stream);
     return;
   }
-  const off_t expected = iso_stream_get_size(stream);
-  off_t total = 0;
   char buffer[64 * 1024];
   while ((result = iso_stream_read(stream, buffer, sizeof buffer)) > 0) {
     if (::write(fd_, buffer, static_cast<std::size_t>(result)) != result) {
       result = ISO_FILE_ERROR;
       break;
     }
-    total += result;
   }
   iso_stream_close(stream);
-  if (result < 0 || total != expected) {
-    error_ = path.image + ": cannot read " + path.member + " from the disc" +
-             (result < 0 ? ": " + LibraryError(result) : ": the image is cut short");
+  if (result < 0) {
+    error_ =
+        path.image + ": cannot read " + path.member + " from the disc: " + LibraryError(result);
   }
 }
 
