@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -73,9 +74,6 @@ struct ReadOptsDeleter {
 struct DataSourceDeleter {
   void operator()(IsoDataSource* source) const { iso_data_source_unref(source); }
 };
-struct DirIterDeleter {
-  void operator()(IsoDirIter* files) const { iso_dir_iter_free(files); }
-};
 struct BurnSourceDeleter {
   void operator()(burn_source* source) const {
     source->free_data(source);
@@ -94,18 +92,26 @@ class TempDir {
   }
   ~TempDir() {
     if (path_.empty()) return;
-    if (DIR* dir = ::opendir(path_.c_str())) {
-      while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") ::unlink((path_ + "/" + name).c_str());
-      }
-      ::closedir(dir);
-    }
+    for (const std::string& name : Names()) ::unlink((path_ + "/" + name).c_str());
     ::rmdir(path_.c_str());
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& Path() const { return path_; }
+
+  // The names of what it holds, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path_.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
  private:
   std::string path_;
@@ -123,7 +129,7 @@ std::optional<std::string> WriteNewFile(const std::string& dir, const std::strin
 }
 
 // Writes the image of the folder `medium` to `path`; the error, if any.
-std::optional<std::string> WriteImage(const std::string& medium, const std::string& label,
+std::optional<std::string> WriteImage(const TempDir& medium, const std::string& label,
                                       const std::string& path, std::uint64_t& size) {
   const Library library;
   if (library.Result() < 0) return "libisofs: " + LibraryError(library.Result());
@@ -133,16 +139,13 @@ std::optional<std::string> WriteImage(const std::string& medium, const std::stri
   IsoImage* rawImage = nullptr;
   int result = iso_image_new(label.c_str(), &rawImage);
   const Image image(rawImage);
-  if (result >= 0)
-    result = iso_tree_add_dir_rec(image.get(), iso_image_get_root(image.get()), medium.c_str());
-  if (result < 0) return path + ": cannot lay out the disc: " + LibraryError(result);
-  // Everyone may read the files; programs stay programs.
-  IsoDirIter* rawFiles = nullptr;
-  result = iso_dir_get_children(iso_image_get_root(image.get()), &rawFiles);
   if (result < 0) return "libisofs: " + LibraryError(result);
-  const std::unique_ptr<IsoDirIter, DirIterDeleter> files(rawFiles);
-  IsoNode* file = nullptr;
-  while (iso_dir_iter_next(files.get(), &file) == 1) {
+  // The files, by name: everyone may read them; programs stay programs.
+  for (const std::string& name : medium.Names()) {
+    IsoNode* file = nullptr;
+    result = iso_tree_add_new_node(image.get(), iso_image_get_root(image.get()), name.c_str(),
+                                   (medium.Path() + "/" + name).c_str(), &file);
+    if (result < 0) return path + ": cannot lay out the disc: " + LibraryError(result);
     iso_node_set_permissions(file, iso_node_get_permissions(file) & 0111 ? 0555 : 0444);
   }
 
@@ -154,6 +157,9 @@ std::optional<std::string> WriteImage(const std::string& medium, const std::stri
   // program stays executable); owners, folder permissions and times fixed.
   iso_write_opts_set_joliet(opts.get(), 1);
   iso_write_opts_set_rockridge(opts.get(), 1);
+  // Rock Ridge as of RRIP 1.10, which numbers no files: the numbers that
+  // libisofs gives out change from run to run.
+  iso_write_opts_set_rrip_version_1_10(opts.get(), 1);
   iso_write_opts_set_replace_mode(opts.get(), 1, 0, 1, 1);
   iso_write_opts_set_replace_timestamps(opts.get(), 2);
   iso_write_opts_set_default_timestamp(opts.get(), kTimestamp);
@@ -236,7 +242,7 @@ ImageResult PackImage(const ImageRequest& request) {
       }
     }
   }
-  if (auto error = WriteImage(medium.Path(), request.label, request.image, result.imageSize)) {
+  if (auto error = WriteImage(medium, request.label, request.image, result.imageSize)) {
     result.errors.push_back(*error);
   }
   return result;

@@ -84,16 +84,21 @@ TEST_F(IsoTest, AnImageHoldsTheMediumAndIsTheSameEachTime) {
   EXPECT_EQ(run.err, "");
   EXPECT_THAT(run.out, StartsWith("wrote " + Host("a.iso")));
 
-  // Made a moment later, from other copies of the files.
+  // Made again a moment later, from other copies of the files, and a few
+  // times over, since what could differ (the order of files in a folder, an
+  // address in memory) may differ only now and then.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   fs::copy(Host("source"), Host("copy"));
   for (const fs::directory_entry& file : fs::directory_iterator(Host("copy"))) {
     fs::last_write_time(file.path(), fs::file_time_type::clock::now() - std::chrono::hours(100));
   }
-  run = Naltep({"pack", "--iso", "--setup", Host("setup.exe"), Host("copy"), Host("b.iso")});
-  ASSERT_EQ(run.status, 0) << run.err;
   const Bytes image = ReadHostFile(Host("a.iso"));
-  EXPECT_TRUE(ReadHostFile(Host("b.iso")) == image) << "the two images differ";
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    run = Naltep({"pack", "--iso", "--setup", Host("setup.exe"), Host("copy"), Host("b.iso")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadHostFile(Host("b.iso")) == image) << "the images differ";
+  }
   EXPECT_EQ(Label(image), "NALTEP");
 
   run = Naltep({"pack", "--setup", Host("setup.exe"), Host("source"), Host("medium")});
