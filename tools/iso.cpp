@@ -92,7 +92,7 @@ class TempDir {
   }
   ~TempDir() {
     if (path_.empty()) return;
-    for (const std::string& name : Names()) ::unlink((path_ + "/" + name).c_str());
+    for (const std::string& name : Names()) ::unlink(platform::JoinPath(path_, name).c_str());
     ::rmdir(path_.c_str());
   }
   TempDir(const TempDir&) = delete;
@@ -121,9 +121,10 @@ class TempDir {
 std::optional<std::string> WriteNewFile(const std::string& dir, const std::string& name,
                                         const std::string& bytes) {
   platform::Writer writer(dir, name, false);
+  const std::string path = platform::JoinPath(dir, name);
   if (!writer.IsOpen() || !writer.Write(bytes.data(), bytes.size()) || !writer.FinishDurably() ||
-      !platform::ReplaceDurably(writer.Path(), dir + "/" + name)) {
-    return dir + "/" + name + ": cannot write: " + platform::LastErrorText();
+      !platform::ReplaceDurably(writer.Path(), path)) {
+    return path + ": cannot write: " + platform::LastErrorText();
   }
   return std::nullopt;
 }
@@ -144,7 +145,7 @@ std::optional<std::string> WriteImage(const TempDir& medium, const std::string& 
   for (const std::string& name : medium.Names()) {
     IsoNode* file = nullptr;
     result = iso_tree_add_new_node(image.get(), iso_image_get_root(image.get()), name.c_str(),
-                                   (medium.Path() + "/" + name).c_str(), &file);
+                                   platform::JoinPath(medium.Path(), name).c_str(), &file);
     if (result < 0) return path + ": cannot lay out the disc: " + LibraryError(result);
     iso_node_set_permissions(file, iso_node_get_permissions(file) & 0111 ? 0555 : 0444);
   }
@@ -172,12 +173,7 @@ std::optional<std::string> WriteImage(const TempDir& medium, const std::string& 
   if (result < 0) return path + ": cannot lay out the disc: " + LibraryError(result);
   const std::unique_ptr<burn_source, BurnSourceDeleter> source(rawSource);
 
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0               ? "/"
-                                                     : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  platform::Writer writer(dir, name, false);
+  platform::Writer writer(platform::ParentPath(path), platform::FileName(path), false);
   if (!writer.IsOpen()) return path + ": cannot write: " + platform::LastErrorText();
   unsigned char block[kBlockSize];
   size = 0;

@@ -5,18 +5,15 @@
 // error.
 
 #include <cstdio>
-#include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/iso.h"
 #include "tools/package.h"
+#include "tools/platform.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
@@ -67,20 +64,22 @@ package would not install cleanly, or the installation differs; 2 on a usage
 error.
 )";
 
+void Print(const std::string& text) { std::fputs(text.c_str(), stdout); }
+
 int UsageError(const std::string& message) {
-  std::cerr << "naltep: " << message << "\nTry 'naltep --help' for more information.\n";
+  std::fprintf(stderr, "naltep: %s\nTry 'naltep --help' for more information.\n", message.c_str());
   return kUsageError;
 }
 
-void Report(const std::string& message) { std::cerr << "naltep: " << message << '\n'; }
+void Report(const std::string& message) { std::fprintf(stderr, "naltep: %s\n", message.c_str()); }
 
 // Says what is wrong with a package; true when it installs cleanly.
-bool ReportFindings(const fs::path& path, const naltep::PackageReport& report) {
+bool ReportFindings(const std::string& path, const naltep::PackageReport& report) {
   for (const naltep::Finding& finding : report.findings) {
-    Report(path.string() + ": " + (finding.IsWarning() ? "warning: " : "") + finding.text);
+    Report(path + ": " + (finding.IsWarning() ? "warning: " : "") + finding.text);
   }
   if (report.InstallsCleanly()) return true;
-  Report(path.string() + ": the setup program would not install this package cleanly");
+  Report(path + ": the setup program would not install this package cleanly");
   return false;
 }
 
@@ -97,64 +96,63 @@ std::string Row(const std::string& step, const std::string& entry, const std::st
 
 // `file` holds the package's bytes: the package itself, or a copy of one in a
 // disc image.
-int List(const fs::path& package, const fs::path& file) {
+int List(const std::string& package, const std::string& file) {
   const naltep::PackageReport report = naltep::ReadPackage(file);
   if (!report.entries.empty()) {
-    std::cout << Row("step", "entry", "file", "size", "payload", "trailing") << '\n';
+    Print(Row("step", "entry", "file", "size", "payload", "trailing") + "\n");
   }
   for (const naltep::EntryInfo& entry : report.entries) {
     const std::string step = std::to_string(entry.slot.step);
     const std::string number = std::to_string(entry.slot.number);
     if (!entry.lengthRead) {
-      std::cout << Row(step, number, entry.slot.name, "?") << "  length field cut short\n";
+      Print(Row(step, number, entry.slot.name, "?") + "  length field cut short\n");
       continue;
     }
     const std::string size = std::to_string(entry.length);
     if (!entry.IsComplete()) {
-      std::cout << Row(step, number, entry.slot.name, size)
-                << (entry.length < 0
-                        ? "  negative"
-                        : "  cut short: " + std::to_string(entry.dataPresent) + " bytes present")
-                << '\n';
+      Print(Row(step, number, entry.slot.name, size) +
+            (entry.length < 0
+                 ? "  negative"
+                 : "  cut short: " + std::to_string(entry.dataPresent) + " bytes present") +
+            "\n");
       continue;
     }
     if (entry.slot.part == 0) {
-      std::cout << Row(step, number, entry.slot.name, size) << '\n';
+      Print(Row(step, number, entry.slot.name, size) + "\n");
     } else if (entry.HasValidPayload()) {
-      std::cout << Row(step, number, entry.slot.name, size, std::to_string(*entry.payloadLength),
-                       std::to_string(entry.TrailingBytes()))
-                << '\n';
+      Print(Row(step, number, entry.slot.name, size, std::to_string(*entry.payloadLength),
+                std::to_string(entry.TrailingBytes())) +
+            "\n");
     } else {
-      std::cout << Row(step, number, entry.slot.name, size,
-                       entry.payloadLength ? std::to_string(*entry.payloadLength) : "?", "?")
-                << '\n';
+      Print(Row(step, number, entry.slot.name, size,
+                entry.payloadLength ? std::to_string(*entry.payloadLength) : "?", "?") +
+            "\n");
     }
     if (entry.slot.part == naltep::kPartCount) {
       const auto programSize = report.ProgramFileSize();
-      std::cout << Row(std::to_string(naltep::kAssemblyStep), "-", naltep::kProgramFileName,
-                       programSize ? std::to_string(*programSize) : "?")
-                << "  joined from dat1 to dat7\n";
+      Print(Row(std::to_string(naltep::kAssemblyStep), "-", naltep::kProgramFileName,
+                programSize ? std::to_string(*programSize) : "?") +
+            "  joined from dat1 to dat7\n");
     }
   }
   if (!ReportFindings(package, report)) return kFailure;
-  std::cout << package.string() << ": " << report.entries.size() << " entries, " << report.fileSize
-            << " bytes; the setup program installs it cleanly\n";
+  Print(package + ": " + std::to_string(report.entries.size()) + " entries, " +
+        std::to_string(report.fileSize) + " bytes; the setup program installs it cleanly\n");
   return kSuccess;
 }
 
-int Verify(const fs::path& package, const fs::path& file, const fs::path& target) {
+int Verify(const std::string& package, const std::string& file, const std::string& target) {
   const naltep::VerifyResult result = naltep::Verify(file, target);
   const bool packageClean = ReportFindings(package, result.package);
   for (const naltep::Difference& difference : result.differences) {
-    Report(target.string() + ": " + difference.text);
+    Report(target + ": " + difference.text);
   }
   if (!result.differences.empty()) {
-    Report(target.string() + ": " + std::to_string(result.differences.size()) +
-           (result.differences.size() == 1 ? " difference" : " differences") + " from " +
-           package.string());
+    Report(target + ": " + std::to_string(result.differences.size()) +
+           (result.differences.size() == 1 ? " difference" : " differences") + " from " + package);
   }
   if (!packageClean || !result.differences.empty()) return kFailure;
-  std::cout << target.string() << ": holds exactly what " << package.string() << " installs\n";
+  Print(target + ": holds exactly what " + package + " installs\n");
   return kSuccess;
 }
 
@@ -165,41 +163,39 @@ int PackImage(const naltep::iso::ImageRequest& request) {
     Report("nothing written to " + request.image);
     return kFailure;
   }
-  std::cout << "wrote " << request.image << " (" << result.imageSize << " bytes), labelled "
-            << request.label << ", with " << naltep::kPackageFileName << " (" << result.packageSize
-            << " bytes)";
-  if (request.setup) std::cout << " and " << naltep::SetupFileName(*request.setup).string();
-  std::cout << '\n';
+  std::string wrote = "wrote " + request.image + " (" + std::to_string(result.imageSize) +
+                      " bytes), labelled " + request.label + ", with " + naltep::kPackageFileName +
+                      " (" + std::to_string(result.packageSize) + " bytes)";
+  if (request.setup) wrote += " and " + naltep::SetupFileName(*request.setup);
+  Print(wrote + "\n");
   return kSuccess;
 }
 
 // A disc image instead of a medium folder when `label` is set.
-int Pack(const fs::path& source, const fs::path& medium, std::optional<fs::path> setup,
+int Pack(const std::string& source, const std::string& medium, std::optional<std::string> setup,
          bool noSetup, const std::optional<std::string>& label) {
   if (!setup && !noSetup) {
     setup = naltep::SetupBesideThisProgram();
-    std::error_code error;
-    if (setup->empty() || !fs::is_regular_file(*setup, error)) {
+    const auto status = naltep::platform::Status(*setup);
+    if (setup->empty() || !status || status->kind != naltep::platform::FileKind::kFile) {
       Report("no setup program beside naltep" +
-             (setup->empty() ? std::string() : " (looked for " + setup->string() + ")") +
+             (setup->empty() ? std::string() : " (looked for " + *setup + ")") +
              "; give --setup PATH, or --no-setup to write the package only");
       return kFailure;
     }
   }
-  if (label) {
-    return PackImage({source.string(), medium.string(),
-                      setup ? std::optional(setup->string()) : std::nullopt, *label});
-  }
+  if (label) return PackImage({source, medium, setup, *label});
   const naltep::PackResult result = naltep::Pack({source, medium, setup});
   if (!result.ok()) {
     for (const std::string& error : result.errors) Report(error);
-    Report("nothing written to " + medium.string());
+    Report("nothing written to " + medium);
     return kFailure;
   }
-  std::cout << "wrote " << (medium / naltep::kPackageFileName).string() << " ("
-            << result.packageSize << " bytes)";
-  if (setup) std::cout << " and " << (medium / naltep::SetupFileName(*setup)).string();
-  std::cout << '\n';
+  using naltep::platform::JoinPath;
+  std::string wrote = "wrote " + JoinPath(medium, naltep::kPackageFileName) + " (" +
+                      std::to_string(result.packageSize) + " bytes)";
+  if (setup) wrote += " and " + JoinPath(medium, naltep::SetupFileName(*setup));
+  Print(wrote + "\n");
   return kSuccess;
 }
 
@@ -210,7 +206,7 @@ int main(int argc, char** argv) {
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      Print(kUsage);
       return kSuccess;
     }
   }
@@ -222,7 +218,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::string> operands;
-  std::optional<fs::path> setup;
+  std::optional<std::string> setup;
   bool noSetup = false;
   bool iso = false;
   std::optional<std::string> label;
@@ -264,7 +260,7 @@ int main(int argc, char** argv) {
   if (command == "pack") return Pack(operands[0], operands[1], setup, noSetup, label);
 
   // A package inside a disc image is read from a copy in memory.
-  fs::path file = operands[0];
+  std::string file = operands[0];
   std::optional<naltep::iso::ImagePackage> copy;
   if (const auto image = naltep::iso::ParseImagePath(operands[0])) {
     copy.emplace(*image);

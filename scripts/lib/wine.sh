@@ -166,6 +166,16 @@ wine_choose() {
   export NALTEP_WINE
 }
 
+# Sets NALTEP_WINE for the programs of a Windows build folder: scripts/wine32
+# for a 32-bit build, wine64 for an x86-64 one.
+wine_for_build() {
+  NALTEP_WINE=$WINE64
+  if grep -q '^CMAKE_CXX_COMPILER:.*i686-w64-mingw32' "$1/CMakeCache.txt"; then
+    NALTEP_WINE=$WINE32
+  fi
+  export NALTEP_WINE
+}
+
 # Makes a prefix of its own in a temporary folder and starts one server
 # for it that keeps running until wine_stop: quiet, no debugger taking over
 # a crashing program (with one, it would end with status 0), and the screen

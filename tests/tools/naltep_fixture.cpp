@@ -213,7 +213,8 @@ void InstallByHand(const Bytes& package, const std::string& dir) {
 }
 
 std::string NaltepBinary() {
-  fs::path naltep = naltep::platform::ThisProgram().parent_path().parent_path() / "naltep";
+  fs::path naltep =
+      fs::path(naltep::platform::ThisProgram()).parent_path().parent_path() / "naltep";
 #ifdef _WIN32
   naltep += ".exe";
 #endif

@@ -1,9 +1,9 @@
 // The Win32 widget set as a whole: window classes, fonts and brushes, the
 // message loop with the core's keys, the screen, text metrics and the
 // program's icon.
+#include <cstdlib>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <tuple>
 
 #include "vcl/application.h"
@@ -98,11 +98,18 @@ void RegisterClasses() {
 // An icon from an image in XPM form: one character a pixel, colours as
 // "#RRGGBB" or "None" (transparent).
 HICON IconFromXpm(const char* const* xpm, int size) {
-  int width = 0;
-  int height = 0;
-  int colours = 0;
-  int perPixel = 0;
-  std::istringstream(xpm[0]) >> width >> height >> colours >> perPixel;
+  // The first line: width, height, number of colours, characters a pixel.
+  const char* field = xpm[0];
+  auto next = [&field] {
+    char* end = nullptr;
+    const long value = std::strtol(field, &end, 10);
+    field = end;
+    return static_cast<int>(value);
+  };
+  const int width = next();
+  const int height = next();
+  const int colours = next();
+  const int perPixel = next();
   if (width <= 0 || height <= 0 || perPixel != 1) return nullptr;
   std::map<char, std::uint32_t> palette;  // ARGB
   for (int i = 1; i <= colours; ++i) {

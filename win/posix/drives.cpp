@@ -5,6 +5,7 @@
 // that does file work; only the last error is kept per thread.
 #include "win/drives.h"
 
+#include <dirent.h>
 #include <mntent.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -435,6 +436,23 @@ bool DriveReady(char letter) {
     return false;
   }
   return true;
+}
+
+std::vector<std::string> SubdirectoryNames(const std::string& hostPath) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(hostPath.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // A link, or a file system that does not say the kind, is asked again.
+    const bool folder =
+        entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                                    internal::IsHostDirectory(hostPath + "/" + name));
+    if (folder) names.push_back(name);
+  }
+  closedir(dir);
+  return names;
 }
 
 bool SetCurrentDirectory(const std::string& path) {

@@ -3,6 +3,7 @@
 // modality.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "vcl/win32/win32peer.h"
 
 namespace {
+
+#include "forms/naltep.xpm"
 
 HWND WindowOf(const vcl::TControl& control) { return static_cast<HWND>(control.Peer().Handle()); }
 
@@ -43,6 +46,38 @@ TEST(Win32WidgetSet, PlacesTheNativeControlsWhereTheCoreDid) {
       << "a fixed window without minimise and maximise boxes";
   delete FrmSetup;
   FrmSetup = nullptr;
+}
+
+// The program's icon is made from its XPM picture at both of the system's
+// icon sizes: the header's size, the colours, and "None" as transparent.
+TEST(Win32WidgetSet, TheIconIsMadeFromItsXpmPicture) {
+  static const char* const kPicture[] = {"2 2 2 1", "  c None", "r c #FF0000", "r ", " r"};
+  vcl::Application->SetIcon(kPicture);
+  for (const bool small : {false, true}) {
+    const HICON icon = vcl::win32::ProgramIcon(small);
+    ASSERT_NE(icon, nullptr) << "small: " << small;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    const int size = GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size;
+    format.bmiHeader.biHeight = -size;  // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDIBits(screen, info.hbmColor, 0, size, pixels.data(), &format, DIB_RGB_COLORS),
+              size);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_EQ(pixels.front(), 0xFFFF0000u) << "top left: red";
+    EXPECT_EQ(pixels[static_cast<std::size_t>(size) - 1] >> 24, 0u) << "top right: transparent";
+    EXPECT_EQ(pixels.back(), 0xFFFF0000u) << "bottom right: red";
+  }
+  vcl::Application->SetIcon(naltep_icon);
 }
 
 // The gauge as it paints itself, pixel by pixel (0xRRGGBB).
