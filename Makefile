@@ -8,6 +8,7 @@
 # make bench - build in Release and run the benchmarks (bench/README.md)
 # make bench-windows - the engine against its floor, and setup.exe's start-up,
 #              under Wine (bench/README.md)
+# make lint  - clang-format and clang-tidy over the sources (scripts/lint)
 # make windows - build for 32-bit Windows into build-win32/ (setup.exe, naltep.exe)
 # make test-windows - build the Windows tests and run them under Wine
 
@@ -15,7 +16,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize sanitize-build sanitize-test fuzz bench \
+.PHONY: all deps configure build lint run test sanitize sanitize-build sanitize-test fuzz bench \
   bench-windows windows test-windows clean
 
 all: build
@@ -28,6 +29,10 @@ configure:
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# clang-tidy reads the build's compile database and its generated headers.
+lint: build
+	scripts/lint $(BUILD_DIR) $(JOBS)
 
 run: deps build
 	scripts/demo $(BUILD_DIR)

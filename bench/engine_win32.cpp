@@ -8,15 +8,12 @@
 // MEDIUM_DIR holds the package NALTEP; TARGET_DIR is the target directory.
 // Prints "run_ns <nanoseconds>" for the run alone and exits 0 when the run
 // ended with the success message, 1 otherwise.
-// The program's headers before windows.h, whose macros (RGB) would hide
-// names in them.
-#include "src/install/install.h"
-#include "vcl/application.h"
-
-#include <windows.h>
-
 #include <cstdio>
 #include <string>
+
+#include "src/install/install.h"
+#include "vcl/application.h"
+#include "win/windows/api.h"
 
 namespace {
 

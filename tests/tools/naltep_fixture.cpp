@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
-#include <windows.h>
+#include "win/windows/api.h"
 #else
 #include <sys/wait.h>
 #endif

@@ -1,12 +1,11 @@
 // The tool's system calls on Windows: durable writes with FlushFileBuffers,
 // the atomic replace with MoveFileEx, wide-character names throughout.
-#include <windows.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "tools/platform.h"
+#include "win/windows/api.h"
 
 namespace naltep::platform {
 namespace {

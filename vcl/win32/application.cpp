@@ -60,14 +60,11 @@ HICON& Icon(bool small) {
   return icons[small ? 1 : 0];
 }
 
-int& LoopDepth() {
-  static int depth = 0;
-  return depth;
-}
-
-bool& Quitting() {
-  static bool quitting = false;
-  return quitting;
+void HandleMessage(MSG& msg) {
+  if (!PreTranslate(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 void RegisterClasses() {
@@ -169,10 +166,13 @@ class ApplicationPeer : public ws::ApplicationPeer {
     Icon(false) = IconFromXpm(xpm, GetSystemMetrics(SM_CXICON));
     Icon(true) = IconFromXpm(xpm, GetSystemMetrics(SM_CXSMICON));
   }
-  void RunLoop() override {
-    RunMessageLoop([] { return false; });
+  bool WaitForMessages() override {
+    MSG msg;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;  // WM_QUIT, or no queue
+    HandleMessage(msg);
+    return true;
   }
-  void QuitLoop() override { QuitLoops(); }
+  void Wake() override { WakeLoop(); }
   int ScreenWidth() const override { return GetSystemMetrics(SM_CXSCREEN); }
   int ScreenHeight() const override { return GetSystemMetrics(SM_CYSCREEN); }
   int PixelsPerInch() const override {
@@ -193,8 +193,8 @@ class ApplicationPeer : public ws::ApplicationPeer {
     ReleaseDC(nullptr, screen);
     return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
   }
-  void ShowMessage(const MessageRequest& request) override {
-    ShowMessageForm(request, defaultFont_);
+  std::unique_ptr<ws::MessageWindowPeer> ShowMessage(const MessageRequest& request) override {
+    return ShowMessageForm(request, defaultFont_);
   }
 
  private:
@@ -217,7 +217,8 @@ HFONT FontHandle(const TFont& font) {
 
 COLORREF ToColorRef(TColor color) {
   if (color == TColor::clBtnFace) return GetSysColor(COLOR_BTNFACE);
-  return RGB(RedOf(color), GreenOf(color), BlueOf(color));
+  // COLORREF holds red in its low byte: 0x00BBGGRR.
+  return static_cast<COLORREF>(RedOf(color) | GreenOf(color) << 8 | BlueOf(color) << 16);
 }
 
 HBRUSH ColorBrush(TColor color) {
@@ -251,29 +252,6 @@ bool PreTranslate(MSG& msg) {
   }
 }
 
-void RunMessageLoop(const std::function<bool()>& done) {
-  ++LoopDepth();
-  MSG msg;
-  while (!Quitting() && !done()) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      Quitting() = true;  // WM_QUIT from elsewhere ends every loop too
-      break;
-    }
-    if (!PreTranslate(msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  if (--LoopDepth() == 0) Quitting() = false;
-}
-
-void QuitLoops() {
-  // As Qt's exit(): only loops that run end; none starting later does.
-  if (LoopDepth() > 0) Quitting() = true;
-  WakeLoop();
-}
-
 void WakeLoop() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
 void ProcessPendingMessages() {
@@ -283,10 +261,7 @@ void ProcessPendingMessages() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
-    if (!PreTranslate(msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    HandleMessage(msg);
   }
 }
 

@@ -1,19 +1,15 @@
 // Full paths and the system's drives, on the real Windows calls.
 #include "win/drives.h"
 
-#include <windows.h>
-#include <winnetwk.h>
-
 #include <optional>
 #include <string>
 
 #include "win/win.h"
+#include "win/windows/api.h"
 #include "win/windows/text.h"
 
-namespace {
-// Windows' own macro; inside namespace win, HANDLE names our type.
-const ::HANDLE kNativeInvalidHandle = INVALID_HANDLE_VALUE;
-}  // namespace
+// WNetGetConnectionW; after the Windows API, which it needs.
+#include <winnetwk.h>
 
 namespace win {
 namespace {

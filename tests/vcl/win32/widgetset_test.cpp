@@ -147,6 +147,23 @@ TEST(Win32WidgetSet, TheGaugeInvertsItsPercentageWhereTheBarLies) {
   for (int x = 1; x < 101; ++x) EXPECT_EQ(picture.At(x, 1), kBlack) << x;
 }
 
+// The message window of this test program; another one's, running beside
+// it on the same desktop, is none of its business.
+HWND OwnMessageWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM data) {
+        wchar_t name[32] = {};
+        GetClassNameW(hwnd, name, 32);
+        if (std::wstring(name) != vcl::win32::kMessageClass) return TRUE;
+        *vcl::win32::FromNumber<HWND*>(data) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 struct SeenMessageWindow {
   bool found = false;
   std::wstring caption;
@@ -164,7 +181,7 @@ SeenMessageWindow ShowAndPress(const std::string& text, int key) {
   SeenMessageWindow seen;
   testdriver::Later(
       [&seen, key] {
-        HWND window = FindWindowW(vcl::win32::kMessageClass, nullptr);
+        HWND window = OwnMessageWindow();
         if (window == nullptr) return;
         seen.found = true;
         wchar_t caption[64] = {};
@@ -181,14 +198,18 @@ SeenMessageWindow ShowAndPress(const std::string& text, int key) {
   // Should the keys not close it, the close box does, and the test fails.
   testdriver::Later(
       [] {
-        if (HWND window = FindWindowW(vcl::win32::kMessageClass, nullptr)) {
+        if (HWND window = OwnMessageWindow()) {
           ADD_FAILURE() << "the message window stayed";
           PostMessageW(window, WM_CLOSE, 0, 0);
         }
       },
       3000);
-  vcl::Application->Peer().ShowMessage(
-      {vcl::MessageKind::kMessageDialog, "Fehler", text, vcl::MessageIcon::kStop});
+  {
+    // The window itself, without the tests' handler that answers it.
+    const auto window = vcl::Application->Peer().ShowMessage(
+        {vcl::MessageKind::kMessageDialog, "Fehler", text, vcl::MessageIcon::kStop});
+    vcl::Application->ProcessMessagesUntil([&window] { return window->Dismissed(); });
+  }
   EXPECT_TRUE(IsWindowEnabled(WindowOf(*FrmSetup))) << "the window is usable again";
   delete FrmSetup;
   FrmSetup = nullptr;
