@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/iso.h"
 #include "tools/package.h"
 #include "tools/platform.h"
 
@@ -20,6 +21,7 @@ constexpr int kUsageError = 2;
 
 constexpr const char* kUsage =
     R"(Usage: naltep pack [--setup PATH | --no-setup] SOURCE_DIR MEDIUM_DIR
+       naltep pack --iso [--label NAME] [--setup PATH | --no-setup] SOURCE_DIR IMAGE.iso
        naltep list PACKAGE
        naltep verify PACKAGE TARGET_DIR
        naltep --help
@@ -37,12 +39,21 @@ Makes and checks the distribution medium of the setup program.
             --setup PATH  the setup program to copy (default: the "setup"
                           beside this naltep)
             --no-setup    write the package only
+            --iso         write the medium as the disc image IMAGE.iso
+                          instead: ISO 9660 with Joliet and Rock Ridge
+                          names; with a setup program ending in .exe also
+                          an autorun.inf that starts it. The same files
+                          give the same image, byte for byte.
+            --label NAME  the disc's volume label (default NALTEP): 1 to 32
+                          of A to Z, 0 to 9 and _
 
   list    Shows each entry of PACKAGE: its step in the installation, its entry
           number, the file it becomes and its size; for the seven parts also
           the payload size and the trailing bytes that are ignored. Then names
           what is wrong with the package. Bytes after the 17th entry are only
           a warning, since the setup program never reads them.
+          A PACKAGE inside a disc image is IMAGE.iso (its NALTEP) or
+          IMAGE.iso:NAME, for list and verify alike.
 
   verify  Checks that TARGET_DIR holds what PACKAGE installs: the ten files
           byte for byte, NALTrain.exe equal to the seven parts joined, and no
@@ -83,8 +94,10 @@ std::string Row(const std::string& step, const std::string& entry, const std::st
   return text;
 }
 
-int List(const std::string& package) {
-  const naltep::PackageReport report = naltep::ReadPackage(package);
+// `file` holds the package's bytes: the package itself, or a copy of one in a
+// disc image.
+int List(const std::string& package, const std::string& file) {
+  const naltep::PackageReport report = naltep::ReadPackage(file);
   if (!report.entries.empty()) {
     Print(Row("step", "entry", "file", "size", "payload", "trailing") + "\n");
   }
@@ -128,8 +141,8 @@ int List(const std::string& package) {
   return kSuccess;
 }
 
-int Verify(const std::string& package, const std::string& target) {
-  const naltep::VerifyResult result = naltep::Verify(package, target);
+int Verify(const std::string& package, const std::string& file, const std::string& target) {
+  const naltep::VerifyResult result = naltep::Verify(file, target);
   const bool packageClean = ReportFindings(package, result.package);
   for (const naltep::Difference& difference : result.differences) {
     Report(target + ": " + difference.text);
@@ -143,8 +156,24 @@ int Verify(const std::string& package, const std::string& target) {
   return kSuccess;
 }
 
+int PackImage(const naltep::iso::ImageRequest& request) {
+  const naltep::iso::ImageResult result = naltep::iso::PackImage(request);
+  if (!result.ok()) {
+    for (const std::string& error : result.errors) Report(error);
+    Report("nothing written to " + request.image);
+    return kFailure;
+  }
+  std::string wrote = "wrote " + request.image + " (" + std::to_string(result.imageSize) +
+                      " bytes), labelled " + request.label + ", with " + naltep::kPackageFileName +
+                      " (" + std::to_string(result.packageSize) + " bytes)";
+  if (request.setup) wrote += " and " + naltep::SetupFileName(*request.setup);
+  Print(wrote + "\n");
+  return kSuccess;
+}
+
+// A disc image instead of a medium folder when `label` is set.
 int Pack(const std::string& source, const std::string& medium, std::optional<std::string> setup,
-         bool noSetup) {
+         bool noSetup, const std::optional<std::string>& label) {
   if (!setup && !noSetup) {
     setup = naltep::SetupBesideThisProgram();
     const auto status = naltep::platform::Status(*setup);
@@ -155,6 +184,7 @@ int Pack(const std::string& source, const std::string& medium, std::optional<std
       return kFailure;
     }
   }
+  if (label) return PackImage({source, medium, setup, *label});
   const naltep::PackResult result = naltep::Pack({source, medium, setup});
   if (!result.ok()) {
     for (const std::string& error : result.errors) Report(error);
@@ -190,6 +220,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> operands;
   std::optional<std::string> setup;
   bool noSetup = false;
+  bool iso = false;
+  std::optional<std::string> label;
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -204,19 +236,40 @@ int main(int argc, char** argv) {
       setup = args[++i];
     } else if (command == "pack" && arg.starts_with("--setup=")) {
       setup = arg.substr(std::string("--setup=").size());
+    } else if (command == "pack" && arg == "--iso") {
+      iso = true;
+    } else if (command == "pack" && arg == "--label") {
+      if (i + 1 == args.size()) return UsageError("--label needs a NAME");
+      label = args[++i];
+    } else if (command == "pack" && arg.starts_with("--label=")) {
+      label = arg.substr(std::string("--label=").size());
     } else {
       return UsageError("unknown option '" + arg + "' for " + command);
     }
   }
   if (setup && noSetup) return UsageError("--setup and --no-setup exclude each other");
   if (setup && setup->empty()) return UsageError("--setup needs a PATH");
+  if (label && !iso) return UsageError("--label is for a disc image (--iso)");
+  if (iso && !label) label = naltep::iso::kDefaultLabel;
 
   const std::size_t wanted = command == "list" ? 1 : 2;
   if (operands.size() != wanted) {
     return UsageError(command + " takes " + (wanted == 1 ? "one argument" : "two arguments") +
                       ", not " + std::to_string(operands.size()));
   }
-  if (command == "pack") return Pack(operands[0], operands[1], setup, noSetup);
-  if (command == "list") return List(operands[0]);
-  return Verify(operands[0], operands[1]);
+  if (command == "pack") return Pack(operands[0], operands[1], setup, noSetup, label);
+
+  // A package inside a disc image is read from a copy in memory.
+  std::string file = operands[0];
+  std::optional<naltep::iso::ImagePackage> copy;
+  if (const auto image = naltep::iso::ParseImagePath(operands[0])) {
+    copy.emplace(*image);
+    if (!copy->Error().empty()) {
+      Report(copy->Error());
+      return kFailure;
+    }
+    file = copy->Path();
+  }
+  if (command == "list") return List(operands[0], file);
+  return Verify(operands[0], file, operands[1]);
 }
