@@ -92,9 +92,8 @@ std::vector<std::string> VisibleSubdirectories(const std::string& hostPath) {
   std::vector<std::string> names = win::SubdirectoryNames(hostPath);
   std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string lowerA = LowerCase(a);
-    const std::string lowerB = LowerCase(b);
-    return lowerA != lowerB ? lowerA < lowerB : a < b;
+    const int order = win::CompareNames(a, b);
+    return order != 0 ? order < 0 : a < b;
   });
   return names;
 }

@@ -55,4 +55,10 @@ bool DriveReady(char letter);
 // cannot be read.
 std::vector<std::string> SubdirectoryNames(const std::string& hostPath);
 
+// Orders two names as the system sorts them for a German user: without
+// regard to case, umlauts beside their base letters ("Anwendungen",
+// "Übungen", "zeta"). Negative, zero or positive, as strcmp; zero for
+// names that differ in case alone.
+int CompareNames(const std::string& a, const std::string& b);
+
 }  // namespace win

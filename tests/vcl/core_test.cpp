@@ -91,12 +91,15 @@ TEST(DirectoryLines, AreThePathLevelsIndented4PxEachThenTheSubdirectories) {
 
 TEST(VisibleSubdirectories, AreSortedWithoutRegardToCaseWithoutHiddenOnesOrFiles) {
   testsupport::TempDrive drive;
-  for (const char* dir : {"beta", "Alpha", ".versteckt", "gamma", "Über", "alpha2"}) {
+  for (const char* dir : {"zeta", "beta", "Alpha", ".versteckt", "Übungen", "gamma", "Äpfel",
+                          "alpha2", "Anwendungen"}) {
     testsupport::MakeHostDir(drive.Host(dir));
   }
   testsupport::WriteHostFile(drive.Host("datei"), std::string("x"));
+  // Umlauts sort beside their base letters, as Windows sorts for a German user.
   EXPECT_EQ(vcl::VisibleSubdirectories(drive.Root()),
-            (std::vector<std::string>{"Alpha", "alpha2", "beta", "gamma", "Über"}));
+            (std::vector<std::string>{"Alpha", "alpha2", "Anwendungen", "Äpfel", "beta", "gamma",
+                                      "Übungen", "zeta"}));
   EXPECT_TRUE(vcl::VisibleSubdirectories(drive.Host("fehlt")).empty());
 }
 

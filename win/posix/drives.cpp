@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <blkid/blkid.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
 
 #include <QStorageInfo>
 #include <QString>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -475,6 +478,23 @@ std::string GetCurrentDirectory() {
   const DriveState& state = State();
   if (state.currentDrive == 0) return {};
   return state.currentDirectory[LetterIndex(state.currentDrive)];
+}
+
+int CompareNames(const std::string& a, const std::string& b) {
+  // One German collator for the program's life. Case is a third-level
+  // difference, so at the second level it counts for nothing, while an
+  // umlaut still sorts just after its base letter.
+  static const std::unique_ptr<icu::Collator> collator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> german(
+        icu::Collator::createInstance(icu::Locale::getGermany(), status));
+    if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
+    german->setStrength(icu::Collator::SECONDARY);
+    return german;
+  }();
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult order = collator ? collator->compareUTF8(a, b, status) : UCOL_EQUAL;
+  return !collator || U_FAILURE(status) ? a.compare(b) : order;
 }
 
 namespace internal {

@@ -158,4 +158,15 @@ std::vector<std::string> SubdirectoryNames(const std::string& hostPath) {
   return names;
 }
 
+int CompareNames(const std::string& a, const std::string& b) {
+  const auto wideA = internal::Wide(a);
+  const auto wideB = internal::Wide(b);
+  if (!wideA || !wideB) return a.compare(b);
+  // CSTR_LESS_THAN, CSTR_EQUAL and CSTR_GREATER_THAN are 1, 2 and 3.
+  const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA->c_str(),
+                                   static_cast<int>(wideA->size()), wideB->c_str(),
+                                   static_cast<int>(wideB->size()));
+  return order == 0 ? a.compare(b) : order - CSTR_EQUAL;
+}
+
 }  // namespace win
