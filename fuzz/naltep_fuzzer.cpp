@@ -1,8 +1,8 @@
 // Fuzz target: arbitrary bytes as a package, read by the publisher's tool as
 // the program runs it: `naltep list PACKAGE`, then `naltep verify PACKAGE
-// TARGET` against an installation made from what the package holds, with
-// one damage chosen by the input's last byte. After every input it checks,
-// against its own reading of the bytes,
+// TARGET` against an installation made from what the package holds, then
+// once more after one damage to it that the input's last byte chooses. After
+// every input it checks, against its own reading of the bytes,
 //
 //  - the exit status: 0 exactly when the package holds 17 complete entries
 //    whose seven parts are well-formed and the installation matches it,
@@ -296,33 +296,33 @@ std::vector<std::string> Install(const Package& package, const fs::path& target)
   return names;
 }
 
-// Damages the installation as `choice` says; returns what verify must say
-// about it, or nothing.
+// Damages the installation in one of five ways, as `choice` says; returns
+// what verify must say about it, or nothing when the file chosen cannot be
+// damaged that way.
 std::optional<std::string> Damage(const fs::path& target, const std::vector<std::string>& names,
                                   std::uint8_t choice) {
-  const int kind = choice % 6;
-  if (kind == 0) return std::nullopt;
-  if (kind == 1 || names.empty()) {
+  const int kind = choice % 5;
+  if (kind == 0 || names.empty()) {
     const std::string part = "dat" + std::to_string(1 + choice % 7);
     WriteHostFile(target / part, {});
     return part + ": part file left behind";
   }
-  const std::size_t pick = choice / 6u;
+  const std::size_t pick = choice / 5u;
   const std::string& name = names[pick % names.size()];
   const fs::path file = target / name;
   Bytes content = ReadHostFile(file);
   const std::size_t size = content.size();
   const std::size_t at = content.empty() ? 0 : pick % size;
   switch (kind) {
-    case 2:
+    case 1:
       fs::remove(file);
       return name + ": missing";
-    case 3:
+    case 2:
       if (content.empty()) return std::nullopt;
       content[at] ^= 0x5a;
       WriteHostFile(file, content);
       return name + ": differs from the package at byte " + std::to_string(at);
-    case 4:
+    case 3:
       content.push_back(choice);
       WriteHostFile(file, content);
       return name + ": " + ByteCount(size + 1) + " where the package has " + std::to_string(size) +
@@ -336,11 +336,10 @@ std::optional<std::string> Damage(const fs::path& target, const std::vector<std:
   }
 }
 
-void CheckVerify(const Package& package, const Bytes& input, const std::string& path) {
-  const fs::path target = workDir / "target";
-  const std::vector<std::string> names = Install(package, target);
-  const std::optional<std::string> damage = Damage(target, names, input.empty() ? 0 : input.back());
-
+// Runs verify on `target` and checks what it says: the package's messages,
+// then `damage` when there is one.
+void ExpectVerify(const Package& package, const Bytes& input, const std::string& path,
+                  const fs::path& target, const std::optional<std::string>& damage) {
   const Run run = Naltep({"verify", path, target.string()});
   std::vector<std::string> messages = PackageMessages(package, input, path, run);
   if (damage) {
@@ -353,6 +352,15 @@ void CheckVerify(const Package& package, const Bytes& input, const std::string& 
   Expect(run.status == (ok ? 0 : 1), "verify's exit status " + std::to_string(run.status));
   Expect(run.out == (ok ? target.string() + ": holds exactly what " + path + " installs\n" : ""),
          "verify's output: " + run.out);
+}
+
+void CheckVerify(const Package& package, const Bytes& input, const std::string& path) {
+  const fs::path target = workDir / "target";
+  const std::vector<std::string> names = Install(package, target);
+  ExpectVerify(package, input, path, target, std::nullopt);
+  if (const auto damage = Damage(target, names, input.empty() ? 0 : input.back())) {
+    ExpectVerify(package, input, path, target, damage);
+  }
   fs::remove_all(target);
 }
 
