@@ -20,58 +20,36 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/package_bytes.h"
 #include "tools/cli.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using fuzz::Bytes;
+using fuzz::DataAt;
+using fuzz::Expect;
+using fuzz::Fail;
+using fuzz::kEntryCount;
+using fuzz::kEntryNames;
+using fuzz::kProgramFileName;
+using fuzz::LengthAt;
+using fuzz::ReadHostFile;
+using fuzz::WriteHostFile;
 
-constexpr int kEntryCount = 17;
 constexpr int kFirstPart = 5;  // the entry number of "dat1"
 constexpr int kLastPart = 11;  // ... and of "dat7"
-constexpr const char* kEntryNames[kEntryCount] = {
-    "NALdemo.hlp", "Nal.cfg", "bu_mess.1", "bu_mess.2", "dat1",     "dat2",
-    "dat3",        "dat4",    "dat5",      "dat6",      "dat7",     "message.1",
-    "message.2",   "phone.1", "phone.2",   "station.1", "station.2"};
-constexpr const char* kProgramFileName = "NALTrain.exe";
 
 // The folder of this process's files: the package and the installation.
 fs::path workDir;
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "naltep_fuzzer: %s\n", what.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
-
-void Expect(bool ok, const std::string& what) {
-  if (!ok) Fail(what);
-}
-
-Bytes ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteHostFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  Expect(out.good(), "cannot write " + path.string());
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -92,24 +70,6 @@ std::string ByteCount(std::size_t count) {
 }
 
 // ---- What the package holds ------------------------------------------------
-
-// A length field at `at`, if four bytes are there.
-std::optional<std::int32_t> LengthAt(const Bytes& bytes, std::size_t at) {
-  if (bytes.size() < 4 || at > bytes.size() - 4) return std::nullopt;
-  const std::uint32_t value = std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-                              std::uint32_t{bytes[at + 2]} << 16 |
-                              std::uint32_t{bytes[at + 3]} << 24;
-  return static_cast<std::int32_t>(value);
-}
-
-// A part's payload: its length field and that many bytes inside the entry.
-std::optional<Bytes> PayloadOf(const Bytes& data) {
-  const std::optional<std::int32_t> length = LengthAt(data, 0);
-  if (!length || *length < 0 || static_cast<std::size_t>(*length) > data.size() - 4) {
-    return std::nullopt;
-  }
-  return Bytes(data.begin() + 4, data.begin() + 4 + *length);
-}
 
 bool IsPart(int number) { return number >= kFirstPart && number <= kLastPart; }
 
@@ -151,7 +111,7 @@ Package ReadPackage(const Bytes& input) {
     }
     const auto begin = input.begin() + static_cast<std::ptrdiff_t>(at + 4);
     Bytes data(begin, begin + *length);
-    if (IsPart(number) && !PayloadOf(data)) package.damaged.push_back(number);
+    if (IsPart(number) && !DataAt(data, 0)) package.damaged.push_back(number);
     package.entries.push_back(std::move(data));
     at += 4 + static_cast<std::size_t>(*length);
   }
@@ -162,7 +122,7 @@ Package ReadPackage(const Bytes& input) {
 bool AllPartsWellFormed(const Package& package) {
   if (package.entries.size() < kLastPart) return false;
   for (int number = kFirstPart; number <= kLastPart; ++number) {
-    if (!PayloadOf(package.entries[number - 1])) return false;
+    if (!DataAt(package.entries[number - 1], 0)) return false;
   }
   return true;
 }
@@ -170,7 +130,7 @@ bool AllPartsWellFormed(const Package& package) {
 Bytes ProgramFile(const Package& package) {
   Bytes program;
   for (int number = kFirstPart; number <= kLastPart; ++number) {
-    const Bytes payload = *PayloadOf(package.entries[number - 1]);
+    const Bytes payload = *DataAt(package.entries[number - 1], 0);
     program.insert(program.end(), payload.begin(), payload.end());
   }
   return program;
@@ -213,7 +173,7 @@ std::vector<std::string> RowOf(const Package& package, int number) {
   const Bytes& data = package.entries[number - 1];
   row.push_back(std::to_string(data.size()));
   if (!IsPart(number)) return row;
-  if (const std::optional<Bytes> payload = PayloadOf(data)) {
+  if (const std::optional<Bytes> payload = DataAt(data, 0)) {
     row.push_back(std::to_string(payload->size()));
     row.push_back(std::to_string(data.size() - 4 - payload->size()));
   } else {
