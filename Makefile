@@ -8,6 +8,9 @@
 #              their corpus in fuzz/corpus/
 # make build - configure and build only
 # make bench - build in Release and run the benchmarks (bench/README.md)
+# make bench-windows - the engine against its floor, and setup.exe's start-up,
+#              under Wine (bench/README.md)
+# make lint  - clang-format and clang-tidy over the sources (scripts/lint)
 # make windows - build for 32-bit Windows into build-win32/ (setup.exe, naltep.exe)
 # make test-windows - build the Windows tests and run them under Wine
 
@@ -15,8 +18,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize sanitize-build sanitize-test fuzz bench windows \
-  test-windows clean
+.PHONY: all deps configure build lint run test sanitize sanitize-build sanitize-test fuzz bench \
+  bench-windows windows test-windows clean
 
 all: build
 
@@ -28,6 +31,10 @@ configure:
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# clang-tidy reads the build's compile database and its generated headers.
+lint: build
+	scripts/lint $(BUILD_DIR) $(JOBS)
 
 run: deps build
 	scripts/demo $(BUILD_DIR)
@@ -86,6 +93,23 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_programs
 	$(BENCH_DIR)/bench/naltep_bench --build $(BENCH_DIR) $(BENCH_ARGS)
+
+# Under Wine: the x86-64 build of the Windows programs, which a kernel
+# without 32-bit support runs (wine64); the packages come from the Linux
+# bench build. WINE_BENCH_ARGS: SIZES ROUNDS PAUSE (bench/wine_bench.sh),
+# WINE_STARTUP_ARGS: ROUNDS PAUSE (bench/wine_startup.sh). For the PE32
+# programs: WIN_BENCH_DIR=build-win32 WIN_BENCH_TOOLCHAIN=cmake/mingw-w64-i686.cmake,
+# run through scripts/wine32.
+WIN_BENCH_DIR ?= build-win64
+WIN_BENCH_TOOLCHAIN ?= cmake/mingw-w64-x86_64.cmake
+bench-windows: deps
+	cmake -S . -B $(WIN_BENCH_DIR) -DCMAKE_TOOLCHAIN_FILE=$(WIN_BENCH_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --build $(WIN_BENCH_DIR) -j $(JOBS) --target bench_programs_win32
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_package
+	bench/wine_bench.sh $(WIN_BENCH_DIR) $(BENCH_DIR) $(WINE_BENCH_ARGS)
+	bench/wine_startup.sh $(WIN_BENCH_DIR) $(WINE_STARTUP_ARGS)
 
 # The Windows build (cmake/mingw-w64-i686.cmake): everything linked
 # statically, so that each program needs only Windows' own DLLs.

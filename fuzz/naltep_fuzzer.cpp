@@ -145,10 +145,11 @@ struct Run {
 };
 
 Run Naltep(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = naltep::RunCommand(args, out, err);
-  return {status, out.str(), err.str()};
+  Run run{};
+  const naltep::Console console{[&run](const std::string& text) { run.out += text; },
+                                [&run](const std::string& text) { run.err += text; }};
+  run.status = naltep::RunCommand(args, console);
+  return run;
 }
 
 // The words of list's row for entry `number`.

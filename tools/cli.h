@@ -5,14 +5,20 @@
 // error.
 #pragma once
 
-#include <ostream>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace naltep {
 
-// Runs the command line `args` (without the program's name), writing results
-// to `out` and messages to `err`; returns the exit status.
-int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Where a command writes: its results and its messages.
+struct Console {
+  std::function<void(const std::string&)> out;  // standard output
+  std::function<void(const std::string&)> err;  // standard error
+};
+
+// Runs the command line `args` (without the program's name); returns the
+// exit status.
+int RunCommand(const std::vector<std::string>& args, const Console& console);
 
 }  // namespace naltep

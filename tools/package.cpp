@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "tools/platform.h"
@@ -10,7 +9,8 @@
 namespace naltep {
 namespace {
 
-namespace fs = std::filesystem;
+using platform::FileKind;
+using platform::JoinPath;
 using platform::LastErrorText;
 using platform::Reader;
 
@@ -39,11 +39,11 @@ std::int32_t DecodeLength(const char* bytes) {
 // to its final name when complete. Until then the destructor removes it.
 class TempFile {
  public:
-  TempFile(const fs::path& dir, const std::string& finalName, bool executable)
-      : final_(dir / finalName) {
+  TempFile(const std::string& dir, const std::string& finalName, bool executable)
+      : final_(JoinPath(dir, finalName)) {
     file_.emplace(dir, finalName, executable);
     if (!file_->IsOpen()) {
-      throw PackError("cannot create a temporary file in " + dir.string() + ": " + LastErrorText());
+      throw PackError("cannot create a temporary file in " + dir + ": " + LastErrorText());
     }
     path_ = file_->Path();
   }
@@ -74,66 +74,60 @@ class TempFile {
 
  private:
   [[noreturn]] void Fail() const {
-    throw PackError("cannot write " + final_.string() + ": " + LastErrorText());
+    throw PackError("cannot write " + final_ + ": " + LastErrorText());
   }
 
-  fs::path final_;
-  fs::path path_;
+  std::string final_;
+  std::string path_;
   std::optional<platform::Writer> file_;
   std::uint64_t written_ = 0;
 };
 
 // Copies exactly `count` bytes from `in` (the file `source`) to `out`.
-void CopyBytes(Reader& in, const fs::path& source, std::uint64_t count, TempFile& out,
+void CopyBytes(Reader& in, const std::string& source, std::uint64_t count, TempFile& out,
                std::vector<char>& buffer) {
   while (count > 0) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
     const std::int64_t n = in.Read(buffer.data(), want);
-    if (n < 0) throw PackError("cannot read " + source.string() + ": " + LastErrorText());
+    if (n < 0) throw PackError("cannot read " + source + ": " + LastErrorText());
     if (static_cast<std::size_t>(n) < want) {
-      throw PackError(source.string() + " became shorter while it was being read");
+      throw PackError(source + " became shorter while it was being read");
     }
     out.Write(buffer.data(), want);
     count -= want;
   }
 }
 
-void ExpectEnd(Reader& in, const fs::path& source) {
+void ExpectEnd(Reader& in, const std::string& source) {
   char byte;
   const std::int64_t n = in.Read(&byte, 1);
-  if (n < 0) throw PackError("cannot read " + source.string() + ": " + LastErrorText());
-  if (n > 0) throw PackError(source.string() + " grew while it was being read");
+  if (n < 0) throw PackError("cannot read " + source + ": " + LastErrorText());
+  if (n > 0) throw PackError(source + " grew while it was being read");
 }
 
-Reader OpenSource(const fs::path& source) {
+Reader OpenSource(const std::string& source) {
   Reader in(source);
-  if (!in.IsOpen()) throw PackError("cannot open " + source.string() + ": " + LastErrorText());
+  if (!in.IsOpen()) throw PackError("cannot open " + source + ": " + LastErrorText());
   return in;
 }
 
 // The size of a source file, or an error that names it.
-std::optional<std::uint64_t> SourceSize(const fs::path& path, std::vector<std::string>& errors) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) {
-    errors.push_back(path.string() + ": missing");
+std::optional<std::uint64_t> SourceSize(const std::string& path, std::vector<std::string>& errors) {
+  const auto status = platform::Status(path);
+  if (!status) {
+    errors.push_back(path + ": " + LastErrorText());
     return std::nullopt;
   }
-  if (error) {
-    errors.push_back(path.string() + ": " + error.message());
+  if (status->kind == FileKind::kMissing) {
+    errors.push_back(path + ": missing");
     return std::nullopt;
   }
-  if (status.type() != fs::file_type::regular) {
-    errors.push_back(path.string() + ": not a regular file");
+  if (status->kind != FileKind::kFile) {
+    errors.push_back(path + ": not a regular file");
     return std::nullopt;
   }
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) {
-    errors.push_back(path.string() + ": " + error.message());
-    return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(size);
+  return status->size;
 }
 
 std::string EntryName(const EntrySlot& slot) {
@@ -198,17 +192,17 @@ class RangeReader {
 };
 
 // Compares the installed file `name` in `target` with the package's bytes.
-std::optional<Difference> CompareFile(const fs::path& target, const std::string& name,
+std::optional<Difference> CompareFile(const std::string& target, const std::string& name,
                                       RangeReader expected) {
-  const fs::path path = target / name;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) {
+  const std::string path = JoinPath(target, name);
+  const auto status = platform::Status(path);
+  if (!status) {
+    return Difference{Difference::Kind::kCannotRead, name, 0, name + ": " + LastErrorText()};
+  }
+  if (status->kind == FileKind::kMissing) {
     return Difference{Difference::Kind::kMissing, name, 0, name + ": missing"};
   }
-  if (error)
-    return Difference{Difference::Kind::kCannotRead, name, 0, name + ": " + error.message()};
-  if (status.type() != fs::file_type::regular) {
+  if (status->kind != FileKind::kFile) {
     return Difference{Difference::Kind::kNotAFile, name, 0, name + ": not a regular file"};
   }
   Reader in(path);
@@ -275,14 +269,19 @@ std::array<std::uint64_t, kPartCount> SplitSizes(std::uint64_t programSize) {
   return sizes;
 }
 
-fs::path SetupFileName(const fs::path& program) {
-  return fs::path(kSetupFileName) += program.extension();
+// The extension is the last name's part from its last dot, unless that dot
+// starts the name (".profile" has none).
+std::string SetupFileName(const std::string& program) {
+  const std::string name = platform::FileName(program);
+  const std::size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > 0 && name != "..";
+  return kSetupFileName + (hasExtension ? name.substr(dot) : std::string());
 }
 
-fs::path SetupBesideThisProgram() {
-  const fs::path self = platform::ThisProgram();
+std::string SetupBesideThisProgram() {
+  const std::string self = platform::ThisProgram();
   if (self.empty()) return {};
-  return self.parent_path() / SetupFileName(self);
+  return JoinPath(platform::ParentPath(self), SetupFileName(self));
 }
 
 PackResult Pack(const PackRequest& request) {
@@ -291,29 +290,29 @@ PackResult Pack(const PackRequest& request) {
 
   // Everything is checked before anything is written, so that one run names
   // every missing file.
-  std::error_code sourceError;
-  if (!fs::is_directory(request.sourceDir, sourceError)) {
-    errors.push_back(request.sourceDir.string() + ": no such directory");
+  const auto source = platform::Status(request.sourceDir);
+  if (!source || source->kind != FileKind::kDirectory) {
+    errors.push_back(request.sourceDir + ": no such directory");
     return result;
   }
   std::array<std::uint64_t, kEntryCount> fileSizes{};
   for (const EntrySlot& slot : kEntryTable) {
     if (slot.part != 0) continue;
-    const fs::path path = request.sourceDir / slot.name;
+    const std::string path = JoinPath(request.sourceDir, slot.name);
     const auto size = SourceSize(path, errors);
     if (!size) continue;
     if (*size > static_cast<std::uint64_t>(kMaxLength)) {
-      errors.push_back(path.string() + ": " + Bytes(*size) + ", more than an entry can hold (" +
+      errors.push_back(path + ": " + Bytes(*size) + ", more than an entry can hold (" +
                        std::to_string(kMaxLength) + " bytes)");
     }
     fileSizes[static_cast<std::size_t>(slot.number - 1)] = *size;
   }
-  const fs::path programPath = request.sourceDir / kProgramFileName;
+  const std::string programPath = JoinPath(request.sourceDir, kProgramFileName);
   std::array<std::uint64_t, kPartCount> partSizes{};
   if (const auto programSize = SourceSize(programPath, errors)) {
     partSizes = SplitSizes(*programSize);
     if (partSizes[0] + kLengthFieldSize > static_cast<std::uint64_t>(kMaxLength)) {
-      errors.push_back(programPath.string() + ": " + Bytes(*programSize) +
+      errors.push_back(programPath + ": " + Bytes(*programSize) +
                        ", too large for seven parts of at most " +
                        std::to_string(kMaxLength - kLengthFieldSize) + " bytes each");
     }
@@ -321,11 +320,8 @@ PackResult Pack(const PackRequest& request) {
   if (request.setup) SourceSize(*request.setup, errors);
   if (!errors.empty()) return result;
 
-  std::error_code error;
-  fs::create_directories(request.mediumDir, error);
-  if (error || !fs::is_directory(request.mediumDir)) {
-    errors.push_back("cannot create the directory " + request.mediumDir.string() + ": " +
-                     (error ? error.message() : "a file of that name is in the way"));
+  if (!platform::MakeDirectories(request.mediumDir)) {
+    errors.push_back("cannot create the directory " + request.mediumDir + ": " + LastErrorText());
     return result;
   }
 
@@ -335,7 +331,7 @@ PackResult Pack(const PackRequest& request) {
     Reader program;
     for (const EntrySlot& slot : kEntryTable) {
       if (slot.part == 0) {
-        const fs::path path = request.sourceDir / slot.name;
+        const std::string path = JoinPath(request.sourceDir, slot.name);
         const std::uint64_t size = fileSizes[static_cast<std::size_t>(slot.number - 1)];
         Reader in = OpenSource(path);
         package.Write(LengthField(static_cast<std::int64_t>(size)).data(), 4);
@@ -359,8 +355,8 @@ PackResult Pack(const PackRequest& request) {
     if (request.setup) {
       Reader in = OpenSource(*request.setup);
       const auto size = in.Size();
-      if (!size) throw PackError("cannot read " + request.setup->string() + ": " + LastErrorText());
-      setup.emplace(request.mediumDir, SetupFileName(*request.setup).string(), true);
+      if (!size) throw PackError("cannot read " + *request.setup + ": " + LastErrorText());
+      setup.emplace(request.mediumDir, SetupFileName(*request.setup), true);
       CopyBytes(in, *request.setup, *size, *setup, buffer);
       ExpectEnd(in, *request.setup);
       setup->Finish();
@@ -393,12 +389,11 @@ std::optional<std::uint64_t> PackageReport::ProgramFileSize() const {
   return size;
 }
 
-PackageReport ReadPackage(const fs::path& path) {
+PackageReport ReadPackage(const std::string& path) {
   PackageReport report;
   // Asked first: Windows refuses to open a folder, where POSIX opens it.
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
+  const auto status = platform::Status(path);
+  if (status && status->kind != FileKind::kMissing && status->kind != FileKind::kFile) {
     report.findings.push_back({Problem::kCannotRead, 0, "not a regular file"});
     return report;
   }
@@ -502,15 +497,16 @@ PackageReport ReadPackage(const fs::path& path) {
   return report;
 }
 
-VerifyResult Verify(const fs::path& package, const fs::path& target) {
+VerifyResult Verify(const std::string& package, const std::string& target) {
   VerifyResult result;
   result.package = ReadPackage(package);
   std::vector<Difference>& differences = result.differences;
 
-  std::error_code error;
-  if (!fs::is_directory(target, error)) {
+  const auto status = platform::Status(target);
+  if (!status || status->kind != FileKind::kDirectory) {
+    const bool exists = status && status->kind != FileKind::kMissing;
     differences.push_back({Difference::Kind::kNotADirectory, "", 0,
-                           fs::exists(target, error) ? "not a directory" : "no such directory"});
+                           exists ? "not a directory" : "no such directory"});
     return result;
   }
   // A package that cannot be read has no entries to compare; its findings
@@ -537,7 +533,7 @@ VerifyResult Verify(const fs::path& package, const fs::path& target) {
   }
   for (const EntrySlot& slot : kEntryTable) {
     if (slot.part == 0) continue;
-    if (fs::exists(fs::symlink_status(target / slot.name, error))) {
+    if (platform::NameExists(JoinPath(target, slot.name))) {
       differences.push_back({Difference::Kind::kLeftoverPart, slot.name, 0,
                              std::string(slot.name) + ": part file left behind"});
     }

@@ -18,7 +18,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +37,7 @@ inline constexpr const char* kSetupFileName = "setup";
 
 // The setup program's name on a medium: "setup" with the extension of the
 // program copied there ("setup.exe" for the Windows program).
-std::filesystem::path SetupFileName(const std::filesystem::path& program);
+std::string SetupFileName(const std::string& program);
 
 // The step of the installation run that joins the program file; it has no
 // entry of its own.
@@ -78,10 +77,10 @@ std::array<std::uint64_t, kPartCount> SplitSizes(std::uint64_t programSize);
 // ---- pack ----------------------------------------------------------------
 
 struct PackRequest {
-  std::filesystem::path sourceDir;
-  std::filesystem::path mediumDir;
+  std::string sourceDir;
+  std::string mediumDir;
   // The setup program to copy into the medium as "setup"; none when empty.
-  std::optional<std::filesystem::path> setup;
+  std::optional<std::string> setup;
 };
 
 struct PackResult {
@@ -99,7 +98,7 @@ struct PackResult {
 PackResult Pack(const PackRequest& request);
 
 // The setup program that sits beside the running program.
-std::filesystem::path SetupBesideThisProgram();
+std::string SetupBesideThisProgram();
 
 // ---- reading a package ---------------------------------------------------
 
@@ -161,7 +160,7 @@ struct PackageReport {
   std::optional<std::uint64_t> ProgramFileSize() const;
 };
 
-PackageReport ReadPackage(const std::filesystem::path& package);
+PackageReport ReadPackage(const std::string& package);
 
 // ---- verifying an installation -------------------------------------------
 
@@ -193,6 +192,6 @@ struct VerifyResult {
 // and no part file left. Other files in the directory are not looked at.
 // Files whose entries are damaged in the package are not compared; the
 // package's findings say why.
-VerifyResult Verify(const std::filesystem::path& package, const std::filesystem::path& target);
+VerifyResult Verify(const std::string& package, const std::string& target);
 
 }  // namespace naltep

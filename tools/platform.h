@@ -1,18 +1,55 @@
 // What the publisher's tool needs of the system, one file per platform
-// (posix/platform.cpp, windows/platform.cpp): files read whole or at an
-// offset, new files written durably under a temporary name, the atomic
-// replace of a file by another, and the running program's own path.
+// (posix/platform.cpp, windows/platform.cpp): what a path names, folders
+// made, files read whole or at an offset, new files written durably under
+// a temporary name, the atomic replace of a file by another, and the
+// running program's own path; and how paths are taken apart (paths.cpp).
 //
-// A failed call leaves its reason for LastErrorText().
+// A path is the system's own, in the narrow form the command line gives it
+// (on Windows the system's code page). A failed call leaves its reason for
+// LastErrorText().
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace naltep::platform {
+
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+inline constexpr const char* kSeparators = "\\/";
+#else
+inline constexpr char kSeparator = '/';
+inline constexpr const char* kSeparators = "/";
+#endif
+
+// `name` inside the folder `dir`.
+std::string JoinPath(const std::string& dir, const std::string& name);
+// The folder that holds `path`: "/a" for "/a/b", "/" for "/a", "" for "a"
+// ("C:\" for "C:\a" on Windows).
+std::string ParentPath(const std::string& path);
+// The last name of `path`.
+std::string FileName(const std::string& path);
+
+enum class FileKind { kMissing, kFile, kDirectory, kOther };
+
+struct FileStatus {
+  FileKind kind = FileKind::kMissing;
+  std::uint64_t size = 0;  // a file's size
+};
+
+// What `path` names, following a link; nothing when the system cannot say.
+std::optional<FileStatus> Status(const std::string& path);
+
+// Whether anything has the name `path`, a link to nothing included.
+bool NameExists(const std::string& path);
+
+// Makes the folder `path`; true when it is a folder afterwards.
+bool MakeDirectory(const std::string& path);
+// The same, with the folders on its way that are missing (paths.cpp).
+bool MakeDirectories(const std::string& path);
 
 // The system's text for the last failure of a call below.
 std::string LastErrorText();
@@ -21,7 +58,7 @@ std::string LastErrorText();
 class Reader {
  public:
   Reader() = default;
-  explicit Reader(const std::filesystem::path& path);
+  explicit Reader(const std::string& path);
   ~Reader() { Close(); }
   Reader(Reader&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
   Reader& operator=(Reader&& other) noexcept {
@@ -54,13 +91,13 @@ class Writer {
  public:
   // Creates "<dir>/.<name>.tmp-XXXXXX"; `executable` makes it a program
   // where the system knows that.
-  Writer(const std::filesystem::path& dir, const std::string& name, bool executable);
+  Writer(const std::string& dir, const std::string& name, bool executable);
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
   bool IsOpen() const { return handle_ != kClosed; }
-  const std::filesystem::path& Path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
   // Writes all `count` bytes, or fails.
   bool Write(const char* data, std::size_t count);
@@ -70,18 +107,18 @@ class Writer {
  private:
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
-  std::filesystem::path path_;
+  std::string path_;
 };
 
 // Gives `from` the name `to`, replacing a file `to` at once: a reader sees
 // either the old file or the new one, never none, and the new name lasts
 // once this returns.
-bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+bool ReplaceDurably(const std::string& from, const std::string& to);
 
 // Removes a file, quietly.
-void RemoveQuietly(const std::filesystem::path& path);
+void RemoveQuietly(const std::string& path);
 
 // The running program's own file; empty when it cannot be told.
-std::filesystem::path ThisProgram();
+std::string ThisProgram();
 
 }  // namespace naltep::platform

@@ -85,12 +85,20 @@ void TApplication::Created(TForm* form) { DoEvent(form->OnCreate); }
 
 void TApplication::Run() {
   if (mainForm_ != nullptr && !terminated_) mainForm_->Show();
-  if (!terminated_) peer_->RunLoop();
+  if (!terminated_) ProcessMessagesUntil([] { return false; });
 }
 
 void TApplication::Terminate() {
   terminated_ = true;
-  peer_->QuitLoop();
+  ++terminations_;
+  peer_->Wake();
+}
+
+void TApplication::ProcessMessagesUntil(const std::function<bool()>& done) {
+  const int terminations = terminations_;
+  while (terminations_ == terminations && !done()) {
+    if (!peer_->WaitForMessages()) Terminate();
+  }
 }
 
 void TApplication::SetIcon(const char* const* xpm) { peer_->SetIcon(xpm); }
@@ -109,7 +117,8 @@ void TApplication::ShowMessageWindow(const MessageRequest& request) {
     messageHandler_(request);
     return;
   }
-  peer_->ShowMessage(request);
+  const std::unique_ptr<ws::MessageWindowPeer> window = peer_->ShowMessage(request);
+  ProcessMessagesUntil([&window] { return window->Dismissed(); });
 }
 
 TSize TApplication::TextExtent(const TFont& font, const std::string& text) const {

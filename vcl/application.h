@@ -58,8 +58,15 @@ class TApplication {
 
   // Shows the main form and processes messages until Terminate().
   void Run();
+  // Ends every loop that processes messages now (later ones run).
   void Terminate();
   bool Terminated() const { return terminated_; }
+
+  // The one message loop, of the program and of every modal window:
+  // processes messages until `done` says so or Terminate() is called.
+  void ProcessMessagesUntil(const std::function<bool()>& done);
+  // Lets a loop see that what it waits for has come.
+  void Wake() { peer_->Wake(); }
 
   TForm* MainForm() const { return mainForm_; }
   const std::string& Title() const { return title_; }
@@ -93,6 +100,7 @@ class TApplication {
   TForm* mainForm_ = nullptr;
   std::string title_;
   bool terminated_ = false;
+  int terminations_ = 0;  // Terminate() calls: a loop ends on a new one
   MessageHandler messageHandler_;
 };
 

@@ -38,7 +38,6 @@ class TControl : public TComponent {
  public:
   ~TControl() override;
 
-  TControl* Parent() const { return parent_; }
   const std::vector<TControl*>& Controls() const { return controls_; }
 
   virtual int Left() const { return bounds_.Left; }

@@ -1,7 +1,6 @@
 #include "vcl/filectrl.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "rtl/errors.h"
 #include "vcl/application.h"
@@ -90,18 +89,8 @@ std::vector<TListLine> DirectoryLines(const std::string& directory,
 }
 
 std::vector<std::string> VisibleSubdirectories(const std::string& hostPath) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> names;
-  std::error_code error;
-  // UTF-8 in and out: a plain string would be Windows' ANSI code page there.
-  const fs::path folder(std::u8string(hostPath.begin(), hostPath.end()));
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::u8string utf8 = it->path().filename().u8string();
-    const std::string name(utf8.begin(), utf8.end());
-    std::error_code kindError;
-    if (name.starts_with('.') || !it->is_directory(kindError)) continue;
-    names.push_back(name);
-  }
+  std::vector<std::string> names = win::SubdirectoryNames(hostPath);
+  std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const std::string lowerA = LowerCase(a);
     const std::string lowerB = LowerCase(b);

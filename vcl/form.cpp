@@ -109,7 +109,10 @@ void TForm::ShowModal() {
   peer_->SetModal(true);
   Show();
   inModalLoop_ = true;
-  if (!Application->Terminated()) peer_->RunModalLoop();
+  modalClosed_ = false;
+  if (!Application->Terminated()) {
+    Application->ProcessMessagesUntil([this] { return modalClosed_; });
+  }
   inModalLoop_ = false;
   DoClose();
   peer_->SetModal(false);
@@ -117,7 +120,8 @@ void TForm::ShowModal() {
 
 void TForm::Close() {
   if (inModalLoop_) {
-    peer_->EndModalLoop();
+    modalClosed_ = true;
+    Application->Wake();
     return;
   }
   DoClose();

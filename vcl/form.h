@@ -75,8 +75,8 @@ class TForm : public TControl {
   // control left alone; true when the form acted on it (Tab, Shift+Tab,
   // Enter on a button, Esc with a cancel button).
   bool KeyDown(TKey key);
-  // The close box.
-  void CloseQuery() { Close(); }
+  // The close box: closes the window as Close does.
+  void CloseBoxClicked() { Close(); }
 
  protected:
   // Subclasses call this right after their definition is loaded: scales
@@ -95,6 +95,7 @@ class TForm : public TControl {
   bool stayOnTop_ = false;
   TPosition position_ = TPosition::poDesigned;
   bool inModalLoop_ = false;
+  bool modalClosed_ = false;  // Close() while in the modal loop
   bool shownBefore_ = false;
 };
 

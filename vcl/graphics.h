@@ -11,7 +11,6 @@ namespace vcl {
 enum class TColor : std::uint32_t {
   clBlack = 0x000000,
   clWhite = 0xFFFFFF,
-  clBlue = 0x0000FF,
   clGray = 0x808080,
   clBtnFace = 0xFF00000F,  // the system's button face
 };
@@ -20,9 +19,6 @@ constexpr TColor RGB(int red, int green, int blue) {
   return static_cast<TColor>(static_cast<std::uint32_t>(red) << 16 |
                              static_cast<std::uint32_t>(green) << 8 |
                              static_cast<std::uint32_t>(blue));
-}
-constexpr bool IsSystemColor(TColor color) {
-  return (static_cast<std::uint32_t>(color) >> 24) != 0;
 }
 constexpr int RedOf(TColor color) {
   return static_cast<int>(static_cast<std::uint32_t>(color) >> 16 & 0xFF);

@@ -1,12 +1,13 @@
 // The widget set: what a platform supplies under the neutral controls.
 //
 // Each neutral control owns one peer, made by the factory function for its
-// kind. The widget set linked into the program (vcl/qt/ on Linux) defines
-// these functions; exactly one widget set is linked per build. A peer
-// creates and updates the native control, paints what has no native
-// control, and hands clicks, keys and timer ticks back to its neutral
-// control by calling that control's widget-set entry points (marked so in
-// the control's class). A peer decides nothing the neutral core decides.
+// kind. The widget set linked into the program (vcl/qt/ on Linux,
+// vcl/win32/ on Windows) defines these functions; exactly one widget set is
+// linked per build. A peer creates and updates the native control, paints
+// what has no native control, and hands clicks, keys and timer ticks back
+// to its neutral control by calling that control's widget-set entry points
+// (marked so in the control's class). A peer decides nothing the neutral
+// core decides.
 #pragma once
 
 #include <functional>
@@ -110,10 +111,9 @@ class FormPeer : public ControlPeer {
   virtual void SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) = 0;
   virtual void Show() = 0;  // shows, raises and activates the window
   virtual void Hide() = 0;
+  // While the window is modal, the program's other windows (except those
+  // it owns) take no input; they get it back when it is modal no more.
   virtual void SetModal(bool modal) = 0;
-  // Processes messages until EndModalLoop() (or the program's end).
-  virtual void RunModalLoop() = 0;
-  virtual void EndModalLoop() = 0;
 };
 
 class TimerPeer {
@@ -123,24 +123,37 @@ class TimerPeer {
   virtual void Stop() = 0;
 };
 
-// The widget set as a whole: the message loop, the screen, text metrics,
-// message windows.
+// A message window on the screen, modal over every window of the program;
+// it goes when its peer goes, and the window the user was in gets the
+// focus back.
+class MessageWindowPeer {
+ public:
+  virtual ~MessageWindowPeer() = default;
+  // Whether the user dismissed it ("OK", Enter, Esc or the close box).
+  virtual bool Dismissed() const = 0;
+};
+
+// The widget set as a whole: messages, the screen, text metrics, message
+// windows. The loops that process messages are the neutral core's
+// (TApplication::ProcessMessagesUntil).
 class ApplicationPeer {
  public:
   virtual ~ApplicationPeer() = default;
   virtual void SetDefaultFont(const TFont& font) = 0;
   // The program's icon, in XPM form; every window shows it.
   virtual void SetIcon(const char* const* xpm) = 0;
-  // Processes messages until QuitLoop(); QuitLoop also ends every modal loop.
-  virtual void RunLoop() = 0;
-  virtual void QuitLoop() = 0;
+  // Waits until messages arrive (or Wake() is called) and handles them;
+  // false when the system asks the program to end.
+  virtual bool WaitForMessages() = 0;
+  // Makes a WaitForMessages that waits return.
+  virtual void Wake() = 0;
   virtual int ScreenWidth() const = 0;
   virtual int ScreenHeight() const = 0;
   virtual int PixelsPerInch() const = 0;
   // Width and height of a text in a font.
   virtual TSize TextExtent(const TFont& font, const std::string& text) const = 0;
-  // Shows a message window modally and returns when it is dismissed.
-  virtual void ShowMessage(const MessageRequest& request) = 0;
+  // Shows a message window and returns at once.
+  virtual std::unique_ptr<MessageWindowPeer> ShowMessage(const MessageRequest& request) = 0;
 };
 
 // The factories, one per kind. `parent` is the peer of the control's parent.

@@ -50,4 +50,9 @@ std::vector<DriveInfo> ListDrives();
 // that is no drive).
 bool DriveReady(char letter);
 
+// The names of the folders in the host folder `hostPath` (following links),
+// without "." and "..", in the order the system gives them; none when it
+// cannot be read.
+std::vector<std::string> SubdirectoryNames(const std::string& hostPath);
+
 }  // namespace win

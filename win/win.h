@@ -10,16 +10,8 @@
 #include <cstdint>
 #include <string>
 
-// <windows.h> names its functions after the character set by macros, which
-// would rename ours as well: a file that needs both includes it first.
-#ifdef _WIN32
-#undef CreateFile
-#undef DeleteFile
-#undef CreateDirectory
-#undef SetCurrentDirectory
-#undef GetCurrentDirectory
-#undef GetModuleFileName
-#endif
+// Files that call the Windows API as well include it through
+// win/windows/api.h, which keeps its macros off these names.
 
 namespace win {
 

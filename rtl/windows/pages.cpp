@@ -1,10 +1,9 @@
 // Blocks of committed pages from VirtualAlloc. Large pages would need a
 // privilege that an ordinary user lacks, so the pages are the normal ones.
-#include <windows.h>
-
 #include <cstdint>
 
 #include "rtl/pages.h"
+#include "win/windows/api.h"
 
 namespace rtl {
 

@@ -1,5 +1,7 @@
 # Drives the setup program in an X server as a person would: shell functions
-# for the demo (scripts/demo) and the end-to-end tests (tests/e2e).
+# for the demo (scripts/demo), the end-to-end tests (tests/e2e), the Windows
+# tests' screen (scripts/wine-tests) and the start-up figures under Wine
+# (bench/wine_startup.sh).
 #
 # Needs: Xvfb, xdotool, ImageMagick's import.
 

@@ -3,7 +3,9 @@
 # 1024 x 768 and 120 pixels per inch, driven with the keyboard and the mouse
 # as a person would, its installed files checked against the package. The
 # window-manager cases run it under openbox at 96, 120 and 144 pixels per
-# inch and look at the windows' frames and stacking.
+# inch and look at the windows' frames and stacking. The cases that both
+# programs share are in cases.sh; here are how the program starts, the
+# tool, the chooser's cases on drive C: and the Linux program's own cases.
 #
 # Usage: e2e.sh CASE BUILD_DIR
 set -euo pipefail
@@ -12,6 +14,7 @@ case_name=$1
 build=$(cd "$2" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
 . "$top/scripts/lib/xdriver.sh"
+. "$top/tests/e2e/cases.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/naltep-e2e-XXXXXX")
 shots=$build/e2e-screenshots/$case_name
@@ -30,39 +33,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL ($case_name): $*" >&2
-  exit 1
+tool() { "$build/naltep" "$@"; }
+start_program() {
+  local name=$1
+  shift
+  xdriver_start_setup "$medium/$name" "$@"
 }
 
 # A medium made by the publisher's tool from the demo content.
 medium=$work/c/medium
-cp "$top"/demo/content/* "$work/content/"
-cp "$build/naltrain-demo" "$work/content/NALTrain.exe"
-"$build/naltep" pack --setup "$build/setup" "$work/content" "$medium" >/dev/null
+content=$work/content
+setup_name=setup
+renamed=Installieren.bin
+cp "$top"/demo/content/* "$content/"
+cp "$build/naltrain-demo" "$content/NALTrain.exe"
+tool pack --setup "$build/setup" "$content" "$medium" >/dev/null
 package=$work/package-copy
 cp "$medium/NALTEP" "$package"
 
 export NALTEP_DRIVES="C=$work/c;Z=/"
 target=$work/c/NAL_TEP
-
-expect_exit_status() {
-  local status
-  status=$(xdriver_wait_exit) || fail "the program did not end"
-  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
-}
-
-expect_installed() {
-  "$build/naltep" verify "$package" "$1" || fail "installed files differ in $1"
-}
-
-install_by_keyboard() {
-  xdriver_keys "Setup ..." Return
-  xdriver_keys "Zielverzeichnis..." Return
-  xdriver_window "..." >/dev/null
-  xdriver_shot "$shots/success.png"
-  xdriver_keys "..." Return
-}
 
 # The window manager's cases: 96 and 120 pixels per inch on 1024 x 768,
 # 144 on 1920 x 1080.
@@ -109,50 +99,21 @@ expect_centred() {
 xdriver_start_x
 
 case $case_name in
-  keyboard)
-    xdriver_start_setup "$medium/setup"
-    xdriver_window "Setup ..." >/dev/null
-    xdriver_shot "$shots/setup-window.png"
-    install_by_keyboard
-    expect_exit_status 0
-    expect_installed "$target"
-    ;;
-
-  mouse)
-    # Where the buttons stand on a 1024 x 768 screen: "Starten" at 789,676
-    # (85 x 28); the dialog centred at 298,307 with "Akzeptieren" at 232,123
-    # (95 x 28) inside it.
-    xdriver_start_setup "$medium/setup"
-    xdriver_window "Setup ..." >/dev/null
-    xdriver_click $((789 + 42)) $((676 + 14))
-    xdriver_window "Zielverzeichnis..." >/dev/null
-    xdriver_shot "$shots/target-dialog.png"
-    xdriver_click $((298 + 232 + 47)) $((307 + 123 + 14))
-    xdriver_window "..." >/dev/null
-    xdriver_click_ok "..."
-    expect_exit_status 0
-    expect_installed "$target"
-    ;;
-
   chooser-mouse)
     # "Ändern", then double clicks on "Programme" and "Training" in the
     # directory list (lines 19 px high, the root's line first).
     mkdir -p "$work/c/Programme/Training"
-    xdriver_start_setup "$medium/setup"
-    xdriver_window "Setup ..." >/dev/null
-    xdriver_click $((789 + 42)) $((676 + 14))
-    xdriver_window "Zielverzeichnis..." >/dev/null
-    xdriver_click $((298 + 232 + 47)) $((307 + 86 + 14))
+    start_program "$setup_name"
+    click_button "Setup ..." Starten
+    click_button "Zielverzeichnis..." Ändern
     xdriver_window "Verzeichniswahl" >/dev/null
-    list_x=$((213 + 5 + 60))
-    list_top=$((6 + 17 + 2))
-    xdriver_click_in "Verzeichniswahl" "$list_x" $((list_top + 19 * 2 + 9)) 2 # "Programme"
-    xdriver_click_in "Verzeichniswahl" "$list_x" $((list_top + 19 * 2 + 9)) 2 # "Training"
+    click_control "Verzeichniswahl" "directory list" 60 $((2 + 19 * 2 + 9)) 2 # "Programme"
+    click_control "Verzeichniswahl" "directory list" 60 $((2 + 19 * 2 + 9)) 2 # "Training"
     xdriver_shot "$shots/chooser.png"
-    xdriver_click_in "Verzeichniswahl" $((232 + 47)) $((169 + 14)) # "Akzeptieren"
-    xdriver_click $((298 + 232 + 47)) $((307 + 123 + 14))
+    click_button "Verzeichniswahl" Akzeptieren
+    click_button "Zielverzeichnis..." Akzeptieren
     xdriver_window "..." >/dev/null
-    xdriver_click_ok "..."
+    click_ok "..."
     expect_exit_status 0
     expect_installed "$work/c/Programme/Training"
     [ ! -e "$target" ] || fail "the default target was used"
@@ -164,7 +125,7 @@ case $case_name in
     # Shift+Tab back to the chooser's "Akzeptieren"; in the dialog the focus
     # is on "Akzeptieren" again.
     mkdir -p "$work/c/Anwendungen"
-    xdriver_start_setup "$medium/setup"
+    start_program "$setup_name"
     xdriver_keys "Setup ..." Return
     xdriver_keys "Zielverzeichnis..." Tab Return
     xdriver_keys "Verzeichniswahl" Tab Tab Down Return
@@ -178,49 +139,12 @@ case $case_name in
     expect_installed "$work/c/Anwendungen"
     ;;
 
-  missing-package)
-    rm "$medium/NALTEP"
-    xdriver_start_setup "$medium/setup"
-    xdriver_keys "Setup ..." Return
-    xdriver_keys "Zielverzeichnis..." Return
-    xdriver_window "Fehler" >/dev/null
-    xdriver_shot "$shots/error.png"
-    xdriver_keys "Fehler" Return
-    expect_exit_status 0
-    [ -d "$target" ] || fail "the target directory was not created"
-    [ -z "$(ls -A "$target")" ] || fail "files were written without a package"
-    ;;
-
-  truncated-package)
-    truncate -s -100 "$medium/NALTEP"
-    xdriver_start_setup "$medium/setup"
-    xdriver_keys "Setup ..." Return
-    xdriver_keys "Zielverzeichnis..." Return
-    xdriver_window "Fehler" >/dev/null
-    xdriver_shot "$shots/error.png"
-    xdriver_keys "Fehler" Escape
-    expect_exit_status 0
-    if "$build/naltep" verify "$package" "$target" >/dev/null 2>&1; then
-      fail "a truncated package installed completely"
-    fi
-    cmp -s "$target/NALTrain.exe" "$work/content/NALTrain.exe" || fail "the program file is wrong"
-    ;;
-
-  renamed-setup)
-    mv "$medium/setup" "$medium/Installieren.bin"
-    xdriver_start_setup "$medium/Installieren.bin"
-    xdriver_window "Setup ..." >/dev/null
-    install_by_keyboard
-    expect_exit_status 0
-    expect_installed "$target"
-    ;;
-
   window-manager-*)
     # The whole way by the keyboard, past a drive that is not ready, with
     # a click on the blocked setup window and a minimised error display on
     # the way; the frames as the window manager drew them.
     export NALTEP_DRIVES="C=$work/c;D=$work/no-medium;Z=/"
-    xdriver_start_setup "$medium/setup"
+    start_program "$setup_name"
     setup=$(xdriver_window "Setup ...")
     frame_of setup "$setup"
     [ "$setup_left $setup_top $setup_width $setup_height" = "0 0 $screen_width $screen_height" ] ||
@@ -282,14 +206,14 @@ case $case_name in
   toolkit-options)
     # Options meant for the toolkit are the user's arguments too, and the
     # program reads none: the window still comes up on this display.
-    xdriver_start_setup "$medium/setup" -platform offscreen -style fusion
+    start_program "$setup_name" -platform offscreen -style fusion
     xdriver_window "Setup ..." >/dev/null
     xdriver_keys "Setup ..." Escape
     expect_exit_status 0
     ;;
 
   *)
-    fail "no such case"
+    shared_case "$case_name"
     ;;
 esac
 

@@ -1,6 +1,5 @@
-// <windows.h> before win.h, which takes back the names its macros take.
 #ifdef _WIN32
-#include <windows.h>
+#include "win/windows/api.h"
 #else
 #include <sys/mman.h>
 #endif

@@ -7,6 +7,7 @@
 #include "src/installPath/installPath.h"
 #include "src/installPath1/installPath1.h"
 #include "support/driver.h"
+#include "support/fuse_disc.h"
 #include "support/loop_volume.h"
 #include "support/package.h"
 
@@ -239,6 +240,29 @@ TEST_F(ChooserTest, ALabelledVolumeReadsWithItsLabelInLowerCaseAndTakesTheInstal
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].text, "Die Installation wurde erfolgreich beendet!");
   EXPECT_EQ(testsupport::ReadHostFile(drive_.Host("daten/NALTrain.exe")), package.programFile);
+}
+
+// A disc image mounted through FUSE as drive D:, the medium: the drive box
+// shows a CD drive with the disc's label, and setup installs from the disc.
+TEST_F(ChooserTest, ADiscImageIsACdDriveWithItsLabelAndTheMediumToInstallFrom) {
+  const testsupport::Package package = testsupport::MakePackage(8, testsupport::SmallShape());
+  testsupport::FuseDisc disc(drive_.Host("disc.iso"), drive_.AddDrive('D', "disc"), "NALTEP",
+                             {{"NALTEP", package.Encode()}});
+  if (!disc.mounted()) GTEST_SKIP() << disc.why();
+  FrmSetup->SourcePath = "D:\\";
+
+  TFrmVerzeichniswahl* chooser = OpenChooser();
+  const vcl::TListLine discLine = chooser->DriveComboBox1->Lines().at(1);
+  EXPECT_EQ(discLine.text, "d: [naltep]");
+  EXPECT_EQ(discLine.icon, vcl::TLineIcon::kDriveCdRom);
+  testdriver::Click(*chooser->BttnAkzeptieren);
+  testdriver::Click(*FrmPath->BttnAkzeptieren);
+  ASSERT_EQ(FrmSetup->TargetPath.Str(), "C:\\NAL_TEP\\");
+  FrmSetup->RunInstallation();
+
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "Die Installation wurde erfolgreich beendet!");
+  EXPECT_EQ(testsupport::ReadHostFile(drive_.Host("NAL_TEP/NALTrain.exe")), package.programFile);
 }
 
 TEST_F(ChooserTest, AChooserFromASecondDialogWritesIntoThatDialog) {

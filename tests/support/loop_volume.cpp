@@ -2,36 +2,22 @@
 
 #include <sys/mount.h>
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "support/shell.h"
+
 namespace testsupport {
-
-namespace {
-
-// Runs a command line quietly; true when it succeeded.
-bool Run(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-}  // namespace
 
 LoopVolume::LoopVolume(const std::string& image, const std::string& folder,
                        const std::string& label)
     : folder_(folder) {
   std::filesystem::create_directories(folder_);
-  if (!Run("truncate -s 4M " + Quoted(image)) ||
-      !Run("mkfs.ext4 -q -F -L " + Quoted(label) + " " + Quoted(image))) {
+  if (!RunQuietly("truncate -s 4M " + ShellQuoted(image)) ||
+      !RunQuietly("mkfs.ext4 -q -F -L " + ShellQuoted(label) + " " + ShellQuoted(image))) {
     why_ = "mkfs.ext4 could not make " + image;
     return;
   }
-  if (!Run("mount -o loop " + Quoted(image) + " " + Quoted(folder_))) {
+  if (!RunQuietly("mount -o loop " + ShellQuoted(image) + " " + ShellQuoted(folder_))) {
     why_ = "no loop mount of " + image + " on " + folder_ + ": mount refused";
     return;
   }

@@ -1,12 +1,14 @@
 #!/bin/sh
 # The publisher's tool on both platforms makes the same package from the same
 # files, and each one lists and verifies what the other made:
-#   cross_platform_test.sh NALTEP_EXE LINUX_NALTEP WINE_RUN
+#   cross_platform_test.sh NALTEP_EXE LINUX_NALTEP WINE
+# WINE runs the Windows program (scripts/wine32 for the 32-bit naltep.exe);
+# a run that takes longer than two minutes counts as hung.
 # Exits 77 (skipped) when the Linux build's naltep is not there.
 set -eu
 exe=$1
 linux=$2
-wine_run=$3
+wine=$3
 if [ ! -x "$linux" ]; then
   echo "no Linux naltep at $linux (make build first); skipped"
   exit 77
@@ -16,10 +18,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A host path as the Windows program names it: through Wine's drive Z:.
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
-windows() { "$wine_run" "$exe" "$@"; }
 fail() {
   echo "FAIL: $*"
   exit 1
+}
+windows() {
+  status=0
+  timeout 120 "$wine" "$exe" "$@" || status=$?
+  [ "$status" -ne 124 ] || fail "naltep.exe $1 did not end within two minutes"
+  return "$status"
 }
 
 src=$work/source

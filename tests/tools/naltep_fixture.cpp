@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
-#include <windows.h>
+#include "win/windows/api.h"
 #else
 #include <sys/wait.h>
 #endif
@@ -213,7 +213,8 @@ void InstallByHand(const Bytes& package, const std::string& dir) {
 }
 
 std::string NaltepBinary() {
-  fs::path naltep = naltep::platform::ThisProgram().parent_path().parent_path() / "naltep";
+  fs::path naltep =
+      fs::path(naltep::platform::ThisProgram()).parent_path().parent_path() / "naltep";
 #ifdef _WIN32
   naltep += ".exe";
 #endif

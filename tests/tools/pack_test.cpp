@@ -37,7 +37,7 @@ class PackTest : public testing::Test {
   std::string Medium() const { return drive_.Host("medium"); }
   std::string Package() const { return Medium() + "/NALTEP"; }
 
-  naltep::PackResult Pack(std::optional<fs::path> setup = std::nullopt) {
+  naltep::PackResult Pack(std::optional<std::string> setup = std::nullopt) {
     return naltep::Pack({Source(), Medium(), setup});
   }
 
@@ -234,7 +234,7 @@ TEST_F(PackTest, CopiesTheSetupProgramBesideThePackageAsAnExecutable) {
   chmod(drive_.Host("setup-build").c_str(), 0600);
 #endif
 
-  ASSERT_TRUE(Pack(fs::path(drive_.Host("setup-build"))).ok());
+  ASSERT_TRUE(Pack(drive_.Host("setup-build")).ok());
   EXPECT_THAT(ListHostDir(Medium()), ElementsAre("NALTEP", "setup"));
   EXPECT_EQ(ReadHostFile(Medium() + "/setup"), setup);
 #ifndef _WIN32
@@ -246,7 +246,7 @@ TEST_F(PackTest, CopiesTheSetupProgramBesideThePackageAsAnExecutable) {
 
 TEST_F(PackTest, AMissingSetupProgramStopsThePackBeforeAnythingIsWritten) {
   WriteApplication(MakeApplication(50), Source());
-  const naltep::PackResult result = Pack(fs::path(drive_.Host("no-such-setup")));
+  const naltep::PackResult result = Pack(drive_.Host("no-such-setup"));
   EXPECT_THAT(result.errors, ElementsAre(HasSubstr("no-such-setup: missing")));
   EXPECT_FALSE(fs::exists(Medium()));
 }
@@ -260,12 +260,12 @@ TEST_F(PackTest, AFailedWriteLeavesTheOldMediumAndNoTemporaryFile) {
   WriteApplication(MakeApplication(100, 1), Source());
   const Bytes setup = Pattern(1000, 5);
   WriteHostFile(drive_.Host("setup-build"), setup);
-  ASSERT_TRUE(Pack(fs::path(drive_.Host("setup-build"))).ok());
+  ASSERT_TRUE(Pack(drive_.Host("setup-build")).ok());
   const Bytes oldPackage = ReadHostFile(Package());
 
   WriteApplication(MakeApplication(1024 * 1024, 2), Source());
   WriteHostFile(drive_.Host("setup-build"), Pattern(2000, 6));
-  const naltep::PackResult result = Pack(fs::path(drive_.Host("setup-build")));
+  const naltep::PackResult result = Pack(drive_.Host("setup-build"));
   EXPECT_THAT(result.errors, ElementsAre(HasSubstr("cannot write " + Package())));
 
   EXPECT_THAT(ListHostDir(Medium()), ElementsAre("NALTEP", "setup"));
@@ -284,7 +284,7 @@ TEST_F(PackTest, ASetupProgramThatDoesNotFitLeavesTheOldMedium) {
 
   WriteApplication(MakeApplication(50 * 1024, 2), Source());
   WriteHostFile(drive_.Host("setup-build"), Pattern(512 * 1024, 6));
-  const naltep::PackResult result = Pack(fs::path(drive_.Host("setup-build")));
+  const naltep::PackResult result = Pack(drive_.Host("setup-build"));
   EXPECT_THAT(result.errors,
               ElementsAre(HasSubstr("cannot write " + (fs::path(Medium()) / "setup").string())));
 

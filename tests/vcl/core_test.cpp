@@ -2,6 +2,10 @@
 // application title, and the lines of the drive box and directory list.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -95,6 +99,20 @@ TEST(VisibleSubdirectories, AreSortedWithoutRegardToCaseWithoutHiddenOnesOrFiles
             (std::vector<std::string>{"Alpha", "alpha2", "beta", "gamma", "Über"}));
   EXPECT_TRUE(vcl::VisibleSubdirectories(drive.Host("fehlt")).empty());
 }
+
+#ifndef _WIN32
+// A link counts as what it leads to: a link to a folder is a folder; a link
+// to a file, or to nothing, is none.
+TEST(VisibleSubdirectories, FollowLinks) {
+  testsupport::TempDrive drive;
+  testsupport::MakeHostDir(drive.Host("ziel"));
+  testsupport::WriteHostFile(drive.Host("datei"), std::string("x"));
+  ASSERT_EQ(symlink(drive.Host("ziel").c_str(), drive.Host("ordner").c_str()), 0);
+  ASSERT_EQ(symlink(drive.Host("datei").c_str(), drive.Host("zur-datei").c_str()), 0);
+  ASSERT_EQ(symlink(drive.Host("fehlt").c_str(), drive.Host("ins-leere").c_str()), 0);
+  EXPECT_EQ(vcl::VisibleSubdirectories(drive.Root()), (std::vector<std::string>{"ordner", "ziel"}));
+}
+#endif
 
 TEST(LowerCase, LowersAsciiAndLatin1LettersOnly) {
   EXPECT_EQ(vcl::LowerCase("ABC xyz ÄÖÜ ÀÞ × ß 1"), "abc xyz äöü àþ × ß 1");

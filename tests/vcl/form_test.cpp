@@ -6,7 +6,9 @@
 
 #include "support/driver.h"
 #include "support/messages.h"
+#include "support/tempdrive.h"
 #include "vcl/controls.h"
+#include "vcl/filectrl.h"
 #include "vcl/form.h"
 
 namespace {
@@ -129,6 +131,27 @@ TEST(Form, AModalWindowClosesAfterTheHandlerThatClosedItHasReturned) {
   EXPECT_FALSE(form.Modal());
 }
 
+TEST(Form, AModalWindowClosedBeneathAnotherOneEndsAfterIt) {
+  TTestForm outer;
+  TTestForm inner;
+  std::vector<std::string> ended;
+  testdriver::Later([&] {
+    testdriver::Later([&] {
+      outer.Close();
+      EXPECT_TRUE(outer.Modal()) << "its loop waits for the one above it";
+      inner.Close();
+    });
+    inner.ShowModal();
+    ended.push_back("inner");
+  });
+  outer.ShowModal();
+  ended.push_back("outer");
+  EXPECT_EQ(ended, (std::vector<std::string>{"inner", "outer"}));
+  EXPECT_EQ(outer.events, std::vector<std::string>{"FormClose"});
+  EXPECT_EQ(inner.events, std::vector<std::string>{"FormClose"});
+  EXPECT_FALSE(outer.Showing());
+}
+
 TEST(Form, AnErrorInAHandlerGoesToTheDefaultErrorDisplayAndTheProgramGoesOn) {
   testsupport::ClearMessages();
   TTestForm form;
@@ -153,6 +176,27 @@ TEST(Form, SetBoundsSetsTheOuterGeometryOfAFixedWindow) {
   EXPECT_EQ(form.Height(), 480);
   const vcl::TSize frame = static_cast<vcl::ws::FormPeer&>(form.Peer()).FrameExtra();
   EXPECT_EQ(form.ClientWidth(), 640 - frame.cx) << "the frame is the window system's";
+}
+
+TEST(DriveBox, TakesTheLineChosenInItsOpenList) {
+  testsupport::ClearMessages();
+  testsupport::TempDrive drive;  // the current drive is C:
+#ifndef _WIN32
+  drive.AddDrive('D', "d");
+#endif
+  vcl::TForm form;
+  form.SetClientSize(300, 100);
+  auto* box = new vcl::TDriveComboBox(&form);
+  box->SetBounds(10, 10, 200, 24);
+  form.Show();
+  // The last drive: D: here, Z: under Wine.
+  const int last = static_cast<int>(box->Lines().size()) - 1;
+  ASSERT_GT(last, 0);
+  ASSERT_NE(box->ItemIndex(), last);
+  testdriver::ChooseLine(*box, last);
+  EXPECT_EQ(box->ItemIndex(), last);
+  EXPECT_NE(box->Drive(), 'C');
+  EXPECT_TRUE(testsupport::Messages().empty());
 }
 
 TEST(Label, SizesItselfToItsTextInItsFont) {

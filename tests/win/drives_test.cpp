@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fuse_disc.h"
 #include "support/scoped_tmpfs.h"
 #include "support/tempdrive.h"
 #include "win/drives.h"
@@ -59,6 +60,22 @@ TEST(ListDrivesTest, ADriveInsideAMountedFileSystemTakesItsKind) {
   ASSERT_EQ(drives.size(), 1u);
   EXPECT_EQ(drives[0].kind, DriveKind::kRamDisk);
   EXPECT_TRUE(drives[0].ready);
+}
+
+// A disc image that fuseiso mounted is a CD drive with the image's label.
+TEST(ListDrivesTest, ADiscImageMountedThroughFuseIsACdDriveWithItsLabel) {
+  TempDrive drive;
+  testsupport::FuseDisc disc(drive.Host("disc.iso"), drive.Host("disc"), "NALTEP",
+                             {{"liesmich.txt", {'t', 'e', 'x', 't'}}});
+  if (!disc.mounted()) GTEST_SKIP() << disc.why();
+
+  win::SetDriveTable({{'C', drive.Root()}, {'D', drive.Host("disc")}});
+  const std::vector<win::DriveInfo> drives = win::ListDrives();
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[1].kind, DriveKind::kCdRom);
+  EXPECT_EQ(drives[1].volumeLabel, "NALTEP");
+  EXPECT_TRUE(drives[1].ready);
+  EXPECT_NE(drives[0].kind, DriveKind::kCdRom);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Where Windows itself decides and the stand-in can only imitate: files that
 // others hold, read-only files, names in any case and any script, drives
 // without a medium, and the system's own drives and full paths.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "files_helpers.h"
 #include "win/drives.h"
+#include "win/windows/api.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -12,8 +13,6 @@
 
 namespace naltep::platform {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The errno of the last failure; errno itself is overwritten by any call.
 thread_local int lastError = 0;
@@ -47,7 +46,33 @@ std::int64_t ReadFrom(int fd, char* data, std::size_t count, std::optional<std::
 
 std::string LastErrorText() { return std::strerror(lastError); }
 
-Reader::Reader(const fs::path& path) {
+std::optional<FileStatus> Status(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileStatus{};
+    Fail();
+    return std::nullopt;
+  }
+  if (S_ISREG(info.st_mode))
+    return FileStatus{FileKind::kFile, static_cast<std::uint64_t>(info.st_size)};
+  return FileStatus{S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther, 0};
+}
+
+bool NameExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  const int error = errno;
+  const auto status = Status(path);
+  if (status && status->kind == FileKind::kDirectory) return true;
+  errno = error;
+  return Fail();
+}
+
+Reader::Reader(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -77,8 +102,8 @@ void Reader::Close() {
   if (IsOpen()) CloseRetrying(static_cast<int>(std::exchange(handle_, kClosed)));
 }
 
-Writer::Writer(const fs::path& dir, const std::string& name, bool executable) {
-  std::string pattern = (dir / ("." + name + ".tmp-XXXXXX")).string();
+Writer::Writer(const std::string& dir, const std::string& name, bool executable) {
+  std::string pattern = JoinPath(dir, "." + name + ".tmp-XXXXXX");
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     Fail();
@@ -120,23 +145,25 @@ bool Writer::FinishDurably() {
   return CloseRetrying(fd) == 0 || Fail();
 }
 
-bool ReplaceDurably(const fs::path& from, const fs::path& to) {
+bool ReplaceDurably(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return Fail();
   // The rename itself lasts only once the directory is on disk.
-  const int dir = ::open(to.parent_path().empty() ? "." : to.parent_path().c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string parent = ParentPath(to);
+  const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Fail();
   const bool ok = ::fsync(dir) == 0 || Fail();
   CloseRetrying(dir);
   return ok;
 }
 
-void RemoveQuietly(const fs::path& path) { ::unlink(path.c_str()); }
+void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
-fs::path ThisProgram() {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path() : self;
+std::string ThisProgram() {
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+  return length > 0 && static_cast<std::size_t>(length) < sizeof self
+             ? std::string(self, static_cast<std::size_t>(length))
+             : std::string();
 }
 
 }  // namespace naltep::platform

@@ -1,17 +1,14 @@
 // The tool's system calls on Windows: durable writes with FlushFileBuffers,
 // the atomic replace with MoveFileEx, wide-character names throughout.
-#include <windows.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "tools/platform.h"
+#include "win/windows/api.h"
 
 namespace naltep::platform {
 namespace {
-
-namespace fs = std::filesystem;
 
 thread_local DWORD lastError = ERROR_SUCCESS;
 
@@ -51,7 +48,56 @@ std::int64_t ReadFrom(HANDLE file, char* data, std::size_t count,
   return static_cast<std::int64_t>(done);
 }
 
+// A path in the system's code page, as the command line gives it, for the
+// wide-character calls.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length,
+                      nullptr, nullptr);
+  return narrow;
+}
+
 }  // namespace
+
+std::optional<FileStatus> Status(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) == 0) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileStatus{};
+    Fail();
+    return std::nullopt;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return FileStatus{FileKind::kDirectory, 0};
+  }
+  return FileStatus{FileKind::kFile,
+                    static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow};
+}
+
+bool NameExists(const std::string& path) {
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (CreateDirectoryW(Wide(path).c_str(), nullptr) != 0) return true;
+  const DWORD error = GetLastError();
+  const auto status = Status(path);
+  if (status && status->kind == FileKind::kDirectory) return true;
+  SetLastError(error);
+  return Fail();
+}
 
 std::string LastErrorText() {
   char* text = nullptr;
@@ -67,9 +113,10 @@ std::string LastErrorText() {
   return message.empty() ? "Windows error " + std::to_string(lastError) : message;
 }
 
-Reader::Reader(const fs::path& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+Reader::Reader(const std::string& path) {
+  const HANDLE file =
+      CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     Fail();
     return;
@@ -112,13 +159,13 @@ void Reader::Close() {
 
 // The name takes the process's id and a counter; CREATE_NEW makes sure no
 // other file is taken over.
-Writer::Writer(const fs::path& dir, const std::string& name, bool /*executable*/) {
+Writer::Writer(const std::string& dir, const std::string& name, bool /*executable*/) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string unique =
         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-    const fs::path path = dir / ("." + name + ".tmp-" + unique);
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const std::string path = JoinPath(dir, "." + name + ".tmp-" + unique);
+    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -156,22 +203,22 @@ bool Writer::FinishDurably() {
   return flushed && closed;
 }
 
-bool ReplaceDurably(const fs::path& from, const fs::path& to) {
-  return MoveFileExW(from.c_str(), to.c_str(),
+bool ReplaceDurably(const std::string& from, const std::string& to) {
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
          Fail();
 }
 
-void RemoveQuietly(const fs::path& path) { DeleteFileW(path.c_str()); }
+void RemoveQuietly(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
 
-fs::path ThisProgram() {
+std::string ThisProgram() {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
     if (length == 0) return {};
     if (length < name.size()) {
       name.resize(length);
-      return name;
+      return Narrow(name);
     }
     name.resize(name.size() * 2);
   }

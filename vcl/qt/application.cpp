@@ -1,5 +1,6 @@
-// The Qt widget set as a whole: the application object of Qt, the screen,
-// text metrics and message windows.
+// The Qt widget set as a whole: the application object of Qt, its events,
+// the screen, text metrics and message windows.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
@@ -32,6 +33,37 @@ QColor ToQColor(TColor color) {
 
 namespace {
 
+// The message window belongs to the window the user was in, and that
+// window has the focus back where it was once the message is dismissed.
+class MessageWindowPeer : public ws::MessageWindowPeer {
+ public:
+  explicit MessageWindowPeer(const MessageRequest& request)
+      : active_(QApplication::activeWindow()),
+        focus_(active_ != nullptr ? active_->focusWidget() : nullptr),
+        window_(std::make_unique<TMessageForm>(request, active_)) {
+    QObject::connect(window_.get(), &QDialog::finished, [this] { dismissed_ = true; });
+    window_->show();
+  }
+  ~MessageWindowPeer() override {
+    window_.reset();
+    if (active_ != nullptr && active_->isVisible()) {
+      active_->raise();
+      active_->activateWindow();
+      if (focus_ != nullptr) focus_->setFocus(Qt::OtherFocusReason);
+    }
+  }
+  MessageWindowPeer(const MessageWindowPeer&) = delete;
+  MessageWindowPeer& operator=(const MessageWindowPeer&) = delete;
+
+  bool Dismissed() const override { return dismissed_; }
+
+ private:
+  QPointer<QWidget> active_;
+  QPointer<QWidget> focus_;
+  std::unique_ptr<TMessageForm> window_;
+  bool dismissed_ = false;
+};
+
 class ApplicationPeer : public ws::ApplicationPeer {
  public:
   // The program reads no arguments, so Qt is handed none of the user's
@@ -50,8 +82,11 @@ class ApplicationPeer : public ws::ApplicationPeer {
   void SetIcon(const char* const* xpm) override {
     QApplication::setWindowIcon(QIcon(QPixmap(xpm)));
   }
-  void RunLoop() override { QApplication::exec(); }
-  void QuitLoop() override { QCoreApplication::exit(0); }  // ends every loop
+  bool WaitForMessages() override {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return true;
+  }
+  void Wake() override { QCoreApplication::eventDispatcher()->wakeUp(); }
   int ScreenWidth() const override { return QGuiApplication::primaryScreen()->geometry().width(); }
   int ScreenHeight() const override {
     return QGuiApplication::primaryScreen()->geometry().height();
@@ -63,20 +98,8 @@ class ApplicationPeer : public ws::ApplicationPeer {
     const QFontMetrics metrics(ToQFont(font));
     return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
   }
-  // The message window belongs to the window the user was in, and that
-  // window has the focus back where it was once the message is dismissed.
-  void ShowMessage(const MessageRequest& request) override {
-    const QPointer<QWidget> active = QApplication::activeWindow();
-    const QPointer<QWidget> focus = active != nullptr ? active->focusWidget() : nullptr;
-    {
-      TMessageForm window(request, active);
-      window.exec();
-    }
-    if (active != nullptr && active->isVisible()) {
-      active->raise();
-      active->activateWindow();
-      if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
-    }
+  std::unique_ptr<ws::MessageWindowPeer> ShowMessage(const MessageRequest& request) override {
+    return std::make_unique<MessageWindowPeer>(request);
   }
 
  private:

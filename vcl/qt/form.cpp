@@ -1,7 +1,6 @@
 // Forms on the Qt widget set: a top-level QWidget that hands its keys, its
 // Tab presses and its close box to the neutral form.
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 
 #include "vcl/form.h"
@@ -20,7 +19,7 @@ class FormWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     // The close box closes the way the program's own Close does.
     event->ignore();
-    form_.CloseQuery();
+    form_.CloseBoxClicked();
   }
 
   // Keys that the focused control left alone arrive here.
@@ -95,20 +94,10 @@ class FormPeer : public Peer<ws::FormPeer, FormWidget> {
     widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     KeepInSight(widget(), modal);
   }
-  void RunModalLoop() override {
-    QEventLoop loop;
-    modalLoop_ = &loop;
-    loop.exec();
-    modalLoop_ = nullptr;
-  }
-  void EndModalLoop() override {
-    if (modalLoop_ != nullptr) modalLoop_->exit();
-  }
 
  private:
   QPointer<QWidget> owner_;
   bool fixedSize_ = false;
-  QEventLoop* modalLoop_ = nullptr;
 };
 
 }  // namespace

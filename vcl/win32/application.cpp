@@ -1,9 +1,9 @@
 // The Win32 widget set as a whole: window classes, fonts and brushes, the
 // message loop with the core's keys, the screen, text metrics and the
 // program's icon.
+#include <cstdlib>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <tuple>
 
 #include "vcl/application.h"
@@ -60,14 +60,11 @@ HICON& Icon(bool small) {
   return icons[small ? 1 : 0];
 }
 
-int& LoopDepth() {
-  static int depth = 0;
-  return depth;
-}
-
-bool& Quitting() {
-  static bool quitting = false;
-  return quitting;
+void HandleMessage(MSG& msg) {
+  if (!PreTranslate(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 void RegisterClasses() {
@@ -98,11 +95,18 @@ void RegisterClasses() {
 // An icon from an image in XPM form: one character a pixel, colours as
 // "#RRGGBB" or "None" (transparent).
 HICON IconFromXpm(const char* const* xpm, int size) {
-  int width = 0;
-  int height = 0;
-  int colours = 0;
-  int perPixel = 0;
-  std::istringstream(xpm[0]) >> width >> height >> colours >> perPixel;
+  // The first line: width, height, number of colours, characters a pixel.
+  const char* field = xpm[0];
+  auto next = [&field] {
+    char* end = nullptr;
+    const long value = std::strtol(field, &end, 10);
+    field = end;
+    return static_cast<int>(value);
+  };
+  const int width = next();
+  const int height = next();
+  const int colours = next();
+  const int perPixel = next();
   if (width <= 0 || height <= 0 || perPixel != 1) return nullptr;
   std::map<char, std::uint32_t> palette;  // ARGB
   for (int i = 1; i <= colours; ++i) {
@@ -162,10 +166,13 @@ class ApplicationPeer : public ws::ApplicationPeer {
     Icon(false) = IconFromXpm(xpm, GetSystemMetrics(SM_CXICON));
     Icon(true) = IconFromXpm(xpm, GetSystemMetrics(SM_CXSMICON));
   }
-  void RunLoop() override {
-    RunMessageLoop([] { return false; });
+  bool WaitForMessages() override {
+    MSG msg;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;  // WM_QUIT, or no queue
+    HandleMessage(msg);
+    return true;
   }
-  void QuitLoop() override { QuitLoops(); }
+  void Wake() override { WakeLoop(); }
   int ScreenWidth() const override { return GetSystemMetrics(SM_CXSCREEN); }
   int ScreenHeight() const override { return GetSystemMetrics(SM_CYSCREEN); }
   int PixelsPerInch() const override {
@@ -186,8 +193,8 @@ class ApplicationPeer : public ws::ApplicationPeer {
     ReleaseDC(nullptr, screen);
     return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
   }
-  void ShowMessage(const MessageRequest& request) override {
-    ShowMessageForm(request, defaultFont_);
+  std::unique_ptr<ws::MessageWindowPeer> ShowMessage(const MessageRequest& request) override {
+    return ShowMessageForm(request, defaultFont_);
   }
 
  private:
@@ -210,7 +217,8 @@ HFONT FontHandle(const TFont& font) {
 
 COLORREF ToColorRef(TColor color) {
   if (color == TColor::clBtnFace) return GetSysColor(COLOR_BTNFACE);
-  return RGB(RedOf(color), GreenOf(color), BlueOf(color));
+  // COLORREF holds red in its low byte: 0x00BBGGRR.
+  return static_cast<COLORREF>(RedOf(color) | GreenOf(color) << 8 | BlueOf(color) << 16);
 }
 
 HBRUSH ColorBrush(TColor color) {
@@ -244,29 +252,6 @@ bool PreTranslate(MSG& msg) {
   }
 }
 
-void RunMessageLoop(const std::function<bool()>& done) {
-  ++LoopDepth();
-  MSG msg;
-  while (!Quitting() && !done()) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      Quitting() = true;  // WM_QUIT from elsewhere ends every loop too
-      break;
-    }
-    if (!PreTranslate(msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  if (--LoopDepth() == 0) Quitting() = false;
-}
-
-void QuitLoops() {
-  // As Qt's exit(): only loops that run end; none starting later does.
-  if (LoopDepth() > 0) Quitting() = true;
-  WakeLoop();
-}
-
 void WakeLoop() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
 void ProcessPendingMessages() {
@@ -276,10 +261,7 @@ void ProcessPendingMessages() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
-    if (!PreTranslate(msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    HandleMessage(msg);
   }
 }
 

@@ -2,12 +2,17 @@
 // is one (owner-drawn where lines carry pictures and indents), and the
 // labels and the gauge painted here.
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "vcl/filectrl.h"
 #include "vcl/gauge.h"
 #include "vcl/timer.h"
 #include "vcl/win32/win32peer.h"
+
+// ExtractIconExW; after the Windows API, which it needs.
+#include <shellapi.h>
 
 namespace vcl::win32 {
 
@@ -197,7 +202,8 @@ class GaugePeer : public Peer<ws::GaugePeer> {
     // White where the text crosses the bar, black on the white interior.
     RECT rest = interior;
     rest.left = bar.right;
-    const std::pair<RECT, COLORREF> parts[] = {{bar, RGB(255, 255, 255)}, {rest, RGB(0, 0, 0)}};
+    const std::pair<RECT, COLORREF> parts[] = {{bar, ToColorRef(TColor::clWhite)},
+                                               {rest, ToColorRef(TColor::clBlack)}};
     for (const auto& [clip, colour] : parts) {
       SaveDC(dc);
       IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
@@ -285,16 +291,59 @@ int LineHeight(const TFont& font) {
   return std::max<int>(metrics.tmHeight, GetSystemMetrics(SM_CYSMICON));
 }
 
-// The drive box: a drop-down list, owner-drawn for the drive pictures.
-class DriveComboBoxPeer : public Peer<ws::ListPeer> {
+// What tells a drop-down list (the drive box) and a list box (the
+// directory list) apart: their window class and style, and the messages
+// of their lines.
+struct ListKind {
+  const wchar_t* className;
+  DWORD style;
+  DWORD exStyle;
+  bool dropDown;
+  UINT resetContent;
+  UINT addString;
+  UINT setCurSel;
+  UINT getCurSel;
+  UINT setItemHeight;
+};
+
+constexpr ListKind kDropDownList{
+    L"COMBOBOX",
+    WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+    0,
+    true,
+    CB_RESETCONTENT,
+    CB_ADDSTRING,
+    CB_SETCURSEL,
+    CB_GETCURSEL,
+    CB_SETITEMHEIGHT,
+};
+
+constexpr ListKind kListBox{
+    L"LISTBOX",
+    WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+    WS_EX_CLIENTEDGE,
+    false,
+    LB_RESETCONTENT,
+    LB_ADDSTRING,
+    LB_SETCURSEL,
+    LB_GETCURSEL,
+    LB_SETITEMHEIGHT,
+};
+
+// The drive box and the directory list: Windows' own list, owner-drawn for
+// the pictures (and, in a list box, the indents). `chosen` hands back the
+// line the user chose in the drop-down list or opened in the list box.
+class ListPeer : public Peer<ws::ListPeer> {
  public:
-  DriveComboBoxPeer(TDriveComboBox& box, HWND parent) : box_(box) {
-    CreateChild(L"COMBOBOX",
-                kControlStyle | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED |
-                    CBS_HASSTRINGS,
-                0, parent);
+  ListPeer(const ListKind& kind, std::function<void(int)> chosen, HWND parent)
+      : kind_(kind), chosen_(std::move(chosen)) {
+    CreateChild(kind.className, kControlStyle | WS_TABSTOP | kind.style, kind.exStyle, parent);
   }
   void SetBounds(const TRect& r) override {
+    if (!kind_.dropDown) {
+      Peer::SetBounds(r);
+      return;
+    }
     // The window includes its drop-down list; the box itself keeps the
     // stored height.
     MoveWindow(Window(), r.Left, r.Top, r.Width, r.Height + 8 * LineHeight(font()), TRUE);
@@ -304,74 +353,53 @@ class DriveComboBoxPeer : public Peer<ws::ListPeer> {
   }
   void SetFont(const TFont& font) override {
     Peer::SetFont(font);
-    SendMessageW(Window(), CB_SETITEMHEIGHT, 0, LineHeight(font));
+    SendMessageW(Window(), kind_.setItemHeight, 0, LineHeight(font));
   }
   void SetLines(const std::vector<TListLine>& lines) override {
     lines_ = lines;
-    SendMessageW(Window(), CB_RESETCONTENT, 0, 0);
+    SendMessageW(Window(), kind_.resetContent, 0, 0);
     for (const TListLine& line : lines) {
-      SendMessageW(Window(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
+      SendMessageW(Window(), kind_.addString, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
     }
   }
-  void SetItemIndex(int index) override { SendMessageW(Window(), CB_SETCURSEL, index, 0); }
+  void SetItemIndex(int index) override { SendMessageW(Window(), kind_.setCurSel, index, 0); }
   int ItemIndex() const override {
-    return static_cast<int>(SendMessageW(Window(), CB_GETCURSEL, 0, 0));
+    return static_cast<int>(SendMessageW(Window(), kind_.getCurSel, 0, 0));
   }
   void Command(int code) override {
-    const bool dropped = SendMessageW(Window(), CB_GETDROPPEDSTATE, 0, 0) != 0;
-    // A line chosen in the open list, or with the arrow keys in the closed box.
-    if (code == CBN_SELENDOK || (code == CBN_SELCHANGE && !dropped)) box_.LineChosen(ItemIndex());
+    // A line chosen in the open list, or with the arrow keys in the closed
+    // box; a double click in the list box.
+    const bool chosen = kind_.dropDown
+                            ? code == CBN_SELENDOK || (code == CBN_SELCHANGE && !Dropped())
+                            : code == LBN_DBLCLK;
+    if (chosen) chosen_(ItemIndex());
   }
-  void DrawItem(const DRAWITEMSTRUCT& item) override { DrawLine(item, lines_, false); }
-  bool WantsEscape() const override {
-    return SendMessageW(Window(), CB_GETDROPPEDSTATE, 0, 0) != 0;
-  }
-  bool HandleEnter() override { return WantsEscape(); }
-
- private:
-  TDriveComboBox& box_;
-  std::vector<TListLine> lines_;
-};
-
-// The directory list: a list box, owner-drawn for the pictures and indents.
-class DirectoryListBoxPeer : public Peer<ws::ListPeer> {
- public:
-  DirectoryListBoxPeer(TDirectoryListBox& list, HWND parent) : list_(list) {
-    CreateChild(L"LISTBOX",
-                kControlStyle | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
-                    LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
-                WS_EX_CLIENTEDGE, parent);
-  }
-  void SetFont(const TFont& font) override {
-    Peer::SetFont(font);
-    SendMessageW(Window(), LB_SETITEMHEIGHT, 0, LineHeight(font));
-  }
-  void SetLines(const std::vector<TListLine>& lines) override {
-    lines_ = lines;
-    SendMessageW(Window(), LB_RESETCONTENT, 0, 0);
-    for (const TListLine& line : lines) {
-      SendMessageW(Window(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
-    }
-  }
-  void SetItemIndex(int index) override { SendMessageW(Window(), LB_SETCURSEL, index, 0); }
-  int ItemIndex() const override {
-    return static_cast<int>(SendMessageW(Window(), LB_GETCURSEL, 0, 0));
-  }
-  void Command(int code) override {
-    if (code == LBN_DBLCLK) list_.LineOpened(ItemIndex());
-  }
-  void DrawItem(const DRAWITEMSTRUCT& item) override { DrawLine(item, lines_, true); }
+  void DrawItem(const DRAWITEMSTRUCT& item) override { DrawLine(item, lines_, !kind_.dropDown); }
+  bool WantsEscape() const override { return Dropped(); }
+  // Enter in the open drop-down list takes the highlighted line (the list
+  // closes and reports it); in the list box it opens the highlighted line.
   bool HandleEnter() override {
-    list_.LineOpened(ItemIndex());
+    if (!kind_.dropDown) {
+      chosen_(ItemIndex());
+      return true;
+    }
+    if (!Dropped()) return false;
+    SendMessageW(Window(), WM_KEYDOWN, VK_RETURN, 0);
     return true;
   }
   HBRUSH Colors(HDC dc) override {
+    if (kind_.dropDown) return NativeControl::Colors(dc);
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     return GetSysColorBrush(COLOR_WINDOW);
   }
 
  private:
-  TDirectoryListBox& list_;
+  bool Dropped() const {
+    return kind_.dropDown && SendMessageW(Window(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+  }
+
+  const ListKind& kind_;
+  std::function<void(int)> chosen_;
   std::vector<TListLine> lines_;
 };
 
@@ -452,11 +480,14 @@ std::unique_ptr<GaugePeer> CreateGaugePeer(TGauge& gauge, ControlPeer& parent) {
 }
 
 std::unique_ptr<ListPeer> CreateDriveComboBoxPeer(TDriveComboBox& box, ControlPeer& parent) {
-  return std::make_unique<win32::DriveComboBoxPeer>(box, win32::ParentWindow(parent));
+  return std::make_unique<win32::ListPeer>(
+      win32::kDropDownList, [&box](int index) { box.LineChosen(index); },
+      win32::ParentWindow(parent));
 }
 
 std::unique_ptr<ListPeer> CreateDirectoryListBoxPeer(TDirectoryListBox& list, ControlPeer& parent) {
-  return std::make_unique<win32::DirectoryListBoxPeer>(list, win32::ParentWindow(parent));
+  return std::make_unique<win32::ListPeer>(
+      win32::kListBox, [&list](int index) { list.LineOpened(index); }, win32::ParentWindow(parent));
 }
 
 std::unique_ptr<TimerPeer> CreateTimerPeer(TTimer& timer) {

@@ -155,14 +155,6 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
       EnableWindows(disabled_);
     }
   }
-  void RunModalLoop() override {
-    modalDone_ = false;
-    RunMessageLoop([this] { return modalDone_; });
-  }
-  void EndModalLoop() override {
-    modalDone_ = true;
-    WakeLoop();
-  }
 
   bool KeyDown(TKey key) override { return form_.KeyDown(key); }
   HWND SavedFocus() const override { return savedFocus_; }
@@ -172,7 +164,7 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
     switch (message) {
       case WM_CLOSE:
         // The close box closes the way the program's own Close does.
-        form_.CloseQuery();
+        form_.CloseBoxClicked();
         return 0;
       case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -205,7 +197,6 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
   DWORD exStyle_ = WS_EX_CONTROLPARENT;
   bool dialogFrame_ = false;
   bool modal_ = false;
-  bool modalDone_ = false;
   DisabledWindows disabled_;
   HWND savedFocus_ = nullptr;
 };

@@ -71,8 +71,31 @@ bool PressMessageFormKey(HWND root, int key) {
   return key == VK_TAB;  // there is only the one button
 }
 
-void ShowMessageForm(const MessageRequest& request, const TFont& font) {
-  MessageWindow data;
+namespace {
+
+// The window, the other windows disabled while it is shown, and what it
+// paints; all of it goes with the peer.
+class MessageWindowPeer : public ws::MessageWindowPeer {
+ public:
+  MessageWindowPeer(const MessageRequest& request, const TFont& font);
+  ~MessageWindowPeer() override {
+    EnableWindows(disabled_);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+  MessageWindowPeer(const MessageWindowPeer&) = delete;
+  MessageWindowPeer& operator=(const MessageWindowPeer&) = delete;
+
+  bool Dismissed() const override { return data_.done; }
+
+ private:
+  MessageWindow data_;
+  HWND hwnd_ = nullptr;
+  DisabledWindows disabled_;
+};
+
+MessageWindowPeer::MessageWindowPeer(const MessageRequest& request, const TFont& font) {
+  MessageWindow& data = data_;
   data.font = FontHandle(font);
   data.text = Wide(request.text);
   if (request.icon == MessageIcon::kStop) {
@@ -108,9 +131,10 @@ void ShowMessageForm(const MessageRequest& request, const TFont& font) {
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
 
-  HWND hwnd = CreateWindowExW(exStyle, kMessageClass, Wide(request.caption).c_str(), style,
-                              (Screen::Width() - width) / 2, (Screen::Height() - height) / 2, width,
-                              height, nullptr, nullptr, Instance(), nullptr);
+  hwnd_ = CreateWindowExW(exStyle, kMessageClass, Wide(request.caption).c_str(), style,
+                          (Screen::Width() - width) / 2, (Screen::Height() - height) / 2, width,
+                          height, nullptr, nullptr, Instance(), nullptr);
+  HWND hwnd = hwnd_;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&data));
   HWND ok = CreateWindowExW(
       0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
@@ -118,14 +142,17 @@ void ShowMessageForm(const MessageRequest& request, const TFont& font) {
       buttonHeight, hwnd, FromNumber<HMENU>(kOkId), Instance(), nullptr);
   SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(data.font), FALSE);
 
-  DisabledWindows disabled = DisableOtherWindows(hwnd);
+  disabled_ = DisableOtherWindows(hwnd);
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
   SetFocus(ok);
-  RunMessageLoop([&data] { return data.done; });
-  EnableWindows(disabled);
-  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-  DestroyWindow(hwnd);
+}
+
+}  // namespace
+
+std::unique_ptr<ws::MessageWindowPeer> ShowMessageForm(const MessageRequest& request,
+                                                       const TFont& font) {
+  return std::make_unique<MessageWindowPeer>(request, font);
 }
 
 }  // namespace vcl::win32

@@ -3,20 +3,12 @@
 // controls, and the message loop.
 #pragma once
 
-// The neutral headers before windows.h, whose RGB macro would hide vcl::RGB.
-#include "vcl/application.h"
-#include "vcl/widgetset.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
-
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "vcl/application.h"
+#include "vcl/widgetset.h"
+#include "win/windows/api.h"
 
 namespace vcl::win32 {
 
@@ -55,7 +47,8 @@ class NativeControl {
   // A notification (WM_COMMAND) of the control.
   virtual void Command(int /*code*/) {}
   virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
-  // Whether Enter belongs to the control rather than to its window.
+  // Enter pressed in the control: true when the control took it, false
+  // when it belongs to the control's window.
   virtual bool HandleEnter() { return false; }
   // Whether Esc belongs to the control (an open drop-down list).
   virtual bool WantsEscape() const { return false; }
@@ -75,7 +68,6 @@ class NativeControl {
   void SetFontColor(const TFont& font) { font_ = font; }
   void SetBackground(TColor color) { color_ = color; }
   const TFont& font() const { return font_; }
-  TColor background() const { return color_; }
 
  private:
   HWND hwnd_ = nullptr;
@@ -91,7 +83,6 @@ class Container {
  public:
   virtual ~Container() = default;
   virtual HWND ClientWindow() const = 0;
-  TColor Background() const { return background_; }
 
   void AddLabel(LabelPeerImpl* label) { labels_.push_back(label); }
   void RemoveLabel(LabelPeerImpl* label);
@@ -150,13 +141,9 @@ bool Peer<Base>::Focused() const {
   return ControlFocused(Window());
 }
 
-// The message loop. Keys that the neutral core acts on are taken out
+// Handling a message. Keys that the neutral core acts on are taken out
 // before the native controls see them.
 bool PreTranslate(MSG& msg);
-// Processes messages until `done` says so or the program asks for its
-// end; QuitLoops() ends every loop that runs.
-void RunMessageLoop(const std::function<bool()>& done);
-void QuitLoops();
 // Processes the messages that are waiting, and returns.
 void ProcessPendingMessages();
 // Wakes a loop that waits for a message.

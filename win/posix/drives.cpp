@@ -5,6 +5,8 @@
 // that does file work; only the last error is kept per thread.
 #include "win/drives.h"
 
+#include <dirent.h>
+#include <mntent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -275,8 +277,11 @@ std::optional<ResolvedPath> ResolveForCall(const DriveState& state, const std::s
   return resolved;
 }
 
+// A disc image mounted through FUSE by fuseiso.
+constexpr std::string_view kFuseIso = "fuse.fuseiso";
+
 DriveKind KindOfFileSystem(std::string_view type) {
-  if (type == "iso9660" || type == "udf") return DriveKind::kCdRom;
+  if (type == "iso9660" || type == "udf" || type == kFuseIso) return DriveKind::kCdRom;
   if (type == "nfs" || type == "nfs4" || type == "cifs" || type.starts_with("smb") ||
       type == "sshfs" || type == "fuse.sshfs" || type == "9p") {
     return DriveKind::kRemote;
@@ -295,11 +300,10 @@ std::optional<std::string> WineLabel(const std::string& hostRoot) {
   return line;
 }
 
-// The label stored in a volume's own superblock, read by libblkid; empty
-// when the device cannot be read or has none.
-std::string LabelOnDevice(const std::string& device) {
-  if (!device.starts_with("/dev/")) return {};
-  blkid_probe probe = blkid_new_probe_from_filename(device.c_str());
+// The label stored in a volume's own superblock, read by libblkid from its
+// device or its image file; empty when it cannot be read or has none.
+std::string LabelOnVolume(const std::string& volume) {
+  blkid_probe probe = blkid_new_probe_from_filename(volume.c_str());
   if (probe == nullptr) return {};
   std::string label;
   blkid_probe_enable_superblocks(probe, 1);
@@ -313,15 +317,37 @@ std::string LabelOnDevice(const std::string& device) {
   return label;
 }
 
+// The image file that fuseiso mounted on `mountPoint`: fuseiso notes each
+// of its mounts in ~/.mtab.fuseiso as mtab does, the image first, the
+// newest last. Empty when it is not noted there.
+std::string FuseIsoImage(const std::string& mountPoint) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) return {};
+  FILE* mounts = ::setmntent((std::string(home) + "/.mtab.fuseiso").c_str(), "r");
+  if (mounts == nullptr) return {};
+  std::string image;
+  while (const mntent* mount = ::getmntent(mounts)) {
+    if (mount->mnt_dir == mountPoint) image = mount->mnt_fsname;
+  }
+  ::endmntent(mounts);
+  return image;
+}
+
 // A drive's volume label: Wine's label file where the drive has one, else
 // the label of the volume that holds the drive's folder, as the system's
 // /dev/disk/by-label names it or, where udev keeps no such links, as the
-// volume itself stores it.
+// volume itself stores it; for a disc image that fuseiso mounted, the
+// image's.
 std::string VolumeLabel(const std::string& hostRoot, const QStorageInfo& storage) {
   if (auto label = WineLabel(hostRoot)) return std::move(*label);
   if (!storage.isValid()) return {};
+  if (storage.fileSystemType().toStdString() == kFuseIso) {
+    const std::string image = FuseIsoImage(storage.rootPath().toStdString());
+    return image.empty() ? std::string() : LabelOnVolume(image);
+  }
   std::string label = storage.name().toStdString();
-  if (label.empty()) label = LabelOnDevice(storage.device().toStdString());
+  const std::string device = storage.device().toStdString();
+  if (label.empty() && device.starts_with("/dev/")) label = LabelOnVolume(device);
   return label;
 }
 
@@ -410,6 +436,23 @@ bool DriveReady(char letter) {
     return false;
   }
   return true;
+}
+
+std::vector<std::string> SubdirectoryNames(const std::string& hostPath) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(hostPath.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // A link, or a file system that does not say the kind, is asked again.
+    const bool folder =
+        entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                                    internal::IsHostDirectory(hostPath + "/" + name));
+    if (folder) names.push_back(name);
+  }
+  closedir(dir);
+  return names;
 }
 
 bool SetCurrentDirectory(const std::string& path) {

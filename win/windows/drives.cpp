@@ -1,14 +1,15 @@
 // Full paths and the system's drives, on the real Windows calls.
 #include "win/drives.h"
 
-#include <windows.h>
-#include <winnetwk.h>
-
 #include <optional>
 #include <string>
 
 #include "win/win.h"
+#include "win/windows/api.h"
 #include "win/windows/text.h"
+
+// WNetGetConnectionW; after the Windows API, which it needs.
+#include <winnetwk.h>
 
 namespace win {
 namespace {
@@ -133,6 +134,28 @@ bool DriveReady(char letter) {
   // Without a medium GetVolumeInformation fails with 21, as Windows says it.
   return GetVolumeInformationW(Root(letter).c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                                0) != 0;
+}
+
+std::vector<std::string> SubdirectoryNames(const std::string& hostPath) {
+  std::vector<std::string> names;
+  const auto folder = internal::Wide(hostPath);
+  if (!folder) return names;
+  std::wstring pattern = *folder;
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found{};
+  const ::HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == kNativeInvalidHandle) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L".." || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      continue;
+    }
+    names.push_back(internal::Utf8(name));
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  return names;
 }
 
 }  // namespace win

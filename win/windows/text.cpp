@@ -1,8 +1,7 @@
 #include "win/windows/text.h"
 
-#include <windows.h>
-
 #include "win/win.h"
+#include "win/windows/api.h"
 
 namespace win::internal {
 

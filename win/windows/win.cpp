@@ -2,9 +2,6 @@
 // program's file name, on the real Windows calls. Paths go in as UTF-8 and
 // are handed to the wide-character functions; Windows' own error codes come
 // back unchanged.
-// <windows.h> before win.h, which takes back the names its macros take.
-#include <windows.h>
-
 #include "win/win.h"
 
 #include <algorithm>
@@ -12,12 +9,8 @@
 #include <string>
 
 #include "win/internal.h"
+#include "win/windows/api.h"
 #include "win/windows/text.h"
-
-namespace {
-// Windows' own macro; below, HANDLE names our type, not the system's.
-const ::HANDLE kNativeInvalidHandle = INVALID_HANDLE_VALUE;
-}  // namespace
 
 namespace win {
 namespace {

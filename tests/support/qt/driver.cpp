@@ -1,10 +1,16 @@
 // The test driver on the Qt widget set: QTest's mouse and key events on the
 // native widgets.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "support/driver.h"
 
@@ -46,8 +52,7 @@ void PrepareScreen() {
   // CTest names the screen (tests/CMakeLists.txt); when the test list is
   // read at build time, or a test program is started by hand, the usual one.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_FONT_DPI", "120");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" NALTEP_TEST_SCREEN);
   }
 }
 
@@ -80,12 +85,27 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
 }
 
 void ChooseLine(vcl::TDriveComboBox& box, int index) {
+  // Opens the drop-down list, moves to the line with the arrow keys and
+  // takes it with Enter.
   auto* widget = static_cast<QComboBox*>(WidgetOf(box));
-  widget->setCurrentIndex(index);
-  emit widget->activated(index);
+  widget->showPopup();
+  QAbstractItemView* list = widget->view();
+  for (int row = list->currentIndex().row(); row < index; ++row) {
+    QTest::keyClick(list, Qt::Key_Down);
+  }
+  for (int row = list->currentIndex().row(); row > index; --row) {
+    QTest::keyClick(list, Qt::Key_Up);
+  }
+  QTest::keyClick(list, Qt::Key_Return);
 }
 
-void CloseByCloseBox(vcl::TForm& form) { WidgetOf(form)->close(); }
+void CloseByCloseBox(vcl::TForm& form) {
+  // What the window system sends when its close box is clicked.
+  QWindow* window = WidgetOf(form)->windowHandle();
+  ASSERT_NE(window, nullptr) << "a window that was never shown has no close box";
+  QCloseEvent event;
+  QCoreApplication::sendEvent(window, &event);
+}
 
 void Later(std::function<void()> action, int milliseconds) {
   QTimer::singleShot(milliseconds, std::move(action));

@@ -51,6 +51,13 @@ POINT CentreOfLine(HWND list, int index) {
   return Centre(line);
 }
 
+// A key pressed and released in a window, posted as the keyboard would.
+void PostKey(HWND hwnd, UINT vk) {
+  const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  PostMessageW(hwnd, WM_KEYDOWN, vk, static_cast<LPARAM>(1 | scan << 16));
+  PostMessageW(hwnd, WM_KEYUP, vk, static_cast<LPARAM>(1 | scan << 16 | 3u << 30));
+}
+
 // A key pressed with Shift held, or not.
 void HoldShift(bool down) {
   BYTE state[256];
@@ -95,11 +102,8 @@ void PressKey(vcl::TControl& target, Key key) {
       hwnd = WindowOf(*focused);
     }
   }
-  const UINT vk = VirtualKey(key);
-  const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
   HoldShift(key == Key::kShiftTab);
-  PostMessageW(hwnd, WM_KEYDOWN, vk, static_cast<LPARAM>(1 | scan << 16));
-  PostMessageW(hwnd, WM_KEYUP, vk, static_cast<LPARAM>(1 | scan << 16 | 3u << 30));
+  PostKey(hwnd, VirtualKey(key));
   vcl::win32::ProcessPendingMessages();
   HoldShift(false);
 }
@@ -127,11 +131,15 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
 }
 
 void ChooseLine(vcl::TDriveComboBox& box, int index) {
-  // As the drop-down list reports a line chosen in it.
+  // Opens the drop-down list with F4, moves to the line with the arrow keys
+  // and takes it with Enter.
   HWND hwnd = WindowOf(box);
-  SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), CBN_SELENDOK),
-               reinterpret_cast<LPARAM>(hwnd));
+  PostKey(hwnd, VK_F4);
+  vcl::win32::ProcessPendingMessages();
+  auto row = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
+  for (; row < index; ++row) PostKey(hwnd, VK_DOWN);
+  for (; row > index; --row) PostKey(hwnd, VK_UP);
+  PostKey(hwnd, VK_RETURN);
   vcl::win32::ProcessPendingMessages();
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the built setup program as Windows will load it: the machine it is
 for, a window program (no console), only Windows' own DLLs imported, at
-most 2 MiB, and its resources: the icon, the version, and the manifest that
+most 512 KiB, and its resources: the icon, the version, and the manifest that
 declares it aware of the screen density and asking for no elevation.
 
 Usage: check_program_file.py SETUP.EXE MACHINE   (MACHINE: i386 or x86-64)
@@ -89,8 +89,8 @@ def main():
         failures.append("not PE32")
     if image.subsystem != 2:
         failures.append(f"subsystem {image.subsystem}, not the Windows GUI (2)")
-    if len(data) > 2 * 1024 * 1024:
-        failures.append(f"{len(data)} bytes, more than 2 MiB")
+    if len(data) > 512 * 1024:
+        failures.append(f"{len(data)} bytes, more than 512 KiB")
     foreign = [dll for dll in image.imports() if dll not in SYSTEM_DLLS]
     if foreign:
         failures.append("imports DLLs that Windows does not have: " + ", ".join(foreign))

@@ -3,6 +3,7 @@
 // modality.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "vcl/win32/win32peer.h"
 
 namespace {
+
+#include "forms/naltep.xpm"
 
 HWND WindowOf(const vcl::TControl& control) { return static_cast<HWND>(control.Peer().Handle()); }
 
@@ -43,6 +46,38 @@ TEST(Win32WidgetSet, PlacesTheNativeControlsWhereTheCoreDid) {
       << "a fixed window without minimise and maximise boxes";
   delete FrmSetup;
   FrmSetup = nullptr;
+}
+
+// The program's icon is made from its XPM picture at both of the system's
+// icon sizes: the header's size, the colours, and "None" as transparent.
+TEST(Win32WidgetSet, TheIconIsMadeFromItsXpmPicture) {
+  static const char* const kPicture[] = {"2 2 2 1", "  c None", "r c #FF0000", "r ", " r"};
+  vcl::Application->SetIcon(kPicture);
+  for (const bool small : {false, true}) {
+    const HICON icon = vcl::win32::ProgramIcon(small);
+    ASSERT_NE(icon, nullptr) << "small: " << small;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    const int size = GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size;
+    format.bmiHeader.biHeight = -size;  // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDIBits(screen, info.hbmColor, 0, size, pixels.data(), &format, DIB_RGB_COLORS),
+              size);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_EQ(pixels.front(), 0xFFFF0000u) << "top left: red";
+    EXPECT_EQ(pixels[static_cast<std::size_t>(size) - 1] >> 24, 0u) << "top right: transparent";
+    EXPECT_EQ(pixels.back(), 0xFFFF0000u) << "bottom right: red";
+  }
+  vcl::Application->SetIcon(naltep_icon);
 }
 
 // The gauge as it paints itself, pixel by pixel (0xRRGGBB).
@@ -112,6 +147,24 @@ TEST(Win32WidgetSet, TheGaugeInvertsItsPercentageWhereTheBarLies) {
   for (int x = 1; x < 101; ++x) EXPECT_EQ(picture.At(x, 1), kBlack) << x;
 }
 
+// Stops the walk at the first message window; `data` points to where it goes.
+// A Windows callback, so stdcall on 32-bit Windows: a lambda would not do.
+BOOL CALLBACK FindMessageWindow(HWND hwnd, LPARAM data) {
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (std::wstring(name) != vcl::win32::kMessageClass) return TRUE;
+  *vcl::win32::FromNumber<HWND*>(data) = hwnd;
+  return FALSE;
+}
+
+// The message window of this test program; another one's, running beside
+// it on the same desktop, is none of its business.
+HWND OwnMessageWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindMessageWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 struct SeenMessageWindow {
   bool found = false;
   std::wstring caption;
@@ -129,7 +182,7 @@ SeenMessageWindow ShowAndPress(const std::string& text, int key) {
   SeenMessageWindow seen;
   testdriver::Later(
       [&seen, key] {
-        HWND window = FindWindowW(vcl::win32::kMessageClass, nullptr);
+        HWND window = OwnMessageWindow();
         if (window == nullptr) return;
         seen.found = true;
         wchar_t caption[64] = {};
@@ -146,14 +199,18 @@ SeenMessageWindow ShowAndPress(const std::string& text, int key) {
   // Should the keys not close it, the close box does, and the test fails.
   testdriver::Later(
       [] {
-        if (HWND window = FindWindowW(vcl::win32::kMessageClass, nullptr)) {
+        if (HWND window = OwnMessageWindow()) {
           ADD_FAILURE() << "the message window stayed";
           PostMessageW(window, WM_CLOSE, 0, 0);
         }
       },
       3000);
-  vcl::Application->Peer().ShowMessage(
-      {vcl::MessageKind::kMessageDialog, "Fehler", text, vcl::MessageIcon::kStop});
+  {
+    // The window itself, without the tests' handler that answers it.
+    const auto window = vcl::Application->Peer().ShowMessage(
+        {vcl::MessageKind::kMessageDialog, "Fehler", text, vcl::MessageIcon::kStop});
+    vcl::Application->ProcessMessagesUntil([&window] { return window->Dismissed(); });
+  }
   EXPECT_TRUE(IsWindowEnabled(WindowOf(*FrmSetup))) << "the window is usable again";
   delete FrmSetup;
   FrmSetup = nullptr;

@@ -1,0 +1,151 @@
+# The end-to-end cases that both programs share, and their helpers: the
+# Linux setup program (e2e.sh) and setup.exe under Wine (e2e-wine.sh).
+#
+# A runner sets up its X server, medium and drives, and defines
+#   start_program NAME [ARGS]  starts the program NAME of the medium in the
+#                              background (xdriver: XDRIVER_SETUP_PID, ...)
+#   tool ARGS                  the publisher's tool of its platform, with
+#                              host paths as arguments
+# and the variables case_name, shots (screenshots), content (what the
+# medium was packed from), medium, package (a copy of the medium's package),
+# target (the default target directory), setup_name (the program's file on
+# the medium) and renamed (the name a renamed copy gets). Then
+# shared_case CASE runs one of the cases below.
+# shellcheck disable=SC2154 # the variables named above are the runner's
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  exit 1
+}
+
+expect_exit_status() {
+  local status
+  status=$(xdriver_wait_exit) || fail "the program did not end"
+  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+}
+
+expect_installed() {
+  tool verify "$package" "$1" || fail "installed files differ in $1"
+}
+
+# Where the controls that the cases click stand in the client area of
+# their window at 120 pixels per inch on a 1024 x 768 screen: x y width
+# height. The dialogs keep their stored geometry; the setup window fills
+# the screen, its form scaled to it.
+declare -A control_at=(
+  ["Setup ...:Starten"]="789 676 85 28"
+  ["Zielverzeichnis...:Ändern"]="232 86 95 28"
+  ["Zielverzeichnis...:Akzeptieren"]="232 123 95 28"
+  ["Verzeichniswahl:Akzeptieren"]="232 169 95 28"
+  ["Verzeichniswahl:drive box"]="10 23 185 25"
+  ["Verzeichniswahl:directory list"]="218 23 197 127"
+)
+
+# Clicks at a point of the client area of the window titled $1, once or
+# $4 times. xwininfo gives the client area's origin on the screen, also
+# where a window manager draws a frame around it.
+client_click() {
+  local id x y
+  id=$(xdriver_window "$1") || return 1
+  x=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left Y: *//p')
+  xdriver_click $((x + $2)) $((y + $3)) "${4:-1}"
+}
+
+# Clicks at $3,$4 in the control $2 of the window titled $1, once or $5
+# times.
+click_control() {
+  local x y width height
+  read -r x y width height <<<"${control_at["$1:$2"]}"
+  client_click "$1" $((x + $3)) $((y + $4)) "${5:-1}"
+}
+
+# Clicks the middle of the button $2 of the window titled $1.
+click_button() {
+  local x y width height
+  read -r x y width height <<<"${control_at["$1:$2"]}"
+  client_click "$1" $((x + width / 2)) $((y + height / 2))
+}
+
+# Clicks the one button of a message window: centred, near its bottom.
+click_ok() {
+  local id width height
+  id=$(xdriver_window "$1") || return 1
+  width=$(xwininfo -id "$id" | sed -n 's/.*Width: *//p')
+  height=$(xwininfo -id "$id" | sed -n 's/.*Height: *//p')
+  client_click "$1" $((width / 2)) $((height - 30))
+}
+
+install_by_keyboard() {
+  xdriver_keys "Setup ..." Return
+  xdriver_keys "Zielverzeichnis..." Return
+  xdriver_window "..." >/dev/null
+  xdriver_shot "$shots/success.png"
+  xdriver_keys "..." Return
+}
+
+shared_case() {
+  case $1 in
+    keyboard)
+      start_program "$setup_name"
+      xdriver_window "Setup ..." >/dev/null
+      xdriver_shot "$shots/setup-window.png"
+      install_by_keyboard
+      expect_exit_status 0
+      expect_installed "$target"
+      ;;
+
+    mouse)
+      start_program "$setup_name"
+      click_button "Setup ..." Starten
+      xdriver_window "Zielverzeichnis..." >/dev/null
+      xdriver_shot "$shots/target-dialog.png"
+      click_button "Zielverzeichnis..." Akzeptieren
+      xdriver_window "..." >/dev/null
+      click_ok "..."
+      expect_exit_status 0
+      expect_installed "$target"
+      ;;
+
+    missing-package)
+      rm "$medium/NALTEP"
+      start_program "$setup_name"
+      xdriver_keys "Setup ..." Return
+      xdriver_keys "Zielverzeichnis..." Return
+      xdriver_window "Fehler" >/dev/null
+      xdriver_shot "$shots/error.png"
+      xdriver_keys "Fehler" Return
+      expect_exit_status 0
+      [ -d "$target" ] || fail "the target directory was not created"
+      [ -z "$(ls -A "$target")" ] || fail "files were written without a package"
+      ;;
+
+    truncated-package)
+      truncate -s -100 "$medium/NALTEP"
+      start_program "$setup_name"
+      xdriver_keys "Setup ..." Return
+      xdriver_keys "Zielverzeichnis..." Return
+      xdriver_window "Fehler" >/dev/null
+      xdriver_shot "$shots/error.png"
+      xdriver_keys "Fehler" Escape
+      expect_exit_status 0
+      if tool verify "$package" "$target" >/dev/null 2>&1; then
+        fail "a truncated package installed completely"
+      fi
+      cmp -s "$target/NALTrain.exe" "$content/NALTrain.exe" || fail "the program file is wrong"
+      ;;
+
+    renamed-setup)
+      mv "$medium/$setup_name" "$medium/$renamed"
+      start_program "$renamed"
+      xdriver_window "Setup ..." >/dev/null
+      install_by_keyboard
+      expect_exit_status 0
+      expect_installed "$target"
+      ;;
+
+    *)
+      fail "no such case"
+      ;;
+  esac
+}

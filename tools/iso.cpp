@@ -1,0 +1,306 @@
+// Disc images with libisofs: the medium is laid out in a temporary folder by
+// the package library's Pack, then libisofs writes that folder as the image.
+#include "tools/iso.h"
+
+#include <dirent.h>
+// The image comes out through libisofs' own copy of libburn's burn_source.
+#define LIBISOFS_WITHOUT_LIBBURN
+#include <libisofs/libisofs.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "tools/package.h"
+#include "tools/platform.h"
+
+namespace naltep::iso {
+namespace {
+
+// Every time stamp in an image: 1 January 2000, 00:00:00 UTC.
+constexpr time_t kTimestamp = 946684800;
+constexpr char kVolumeTimes[] = "2000010100000000";
+
+constexpr std::size_t kMaxLabelLength = 32;
+constexpr int kBlockSize = 2048;
+
+// Windows' autorun on the disc: it starts the setup program and shows its
+// icon.
+std::string Autorun(const std::string& setupName) {
+  return "[autorun]\r\nopen=" + setupName + "\r\nicon=" + setupName + "\r\n";
+}
+
+bool IsWindowsProgram(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.ends_with(".exe");
+}
+
+// libisofs for the time of one call; it keeps its messages to itself, since
+// every failure is reported by its return code.
+class Library {
+ public:
+  Library() : result_(iso_init()) {
+    if (result_ >= 0)
+      iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),
+                              const_cast<char*>(""));
+  }
+  ~Library() {
+    if (result_ >= 0) iso_finish();
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  int Result() const { return result_; }
+
+ private:
+  int result_;
+};
+
+std::string LibraryError(int code) { return iso_error_to_msg(code); }
+
+struct ImageDeleter {
+  void operator()(IsoImage* image) const { iso_image_unref(image); }
+};
+using Image = std::unique_ptr<IsoImage, ImageDeleter>;
+
+struct WriteOptsDeleter {
+  void operator()(IsoWriteOpts* opts) const { iso_write_opts_free(opts); }
+};
+struct ReadOptsDeleter {
+  void operator()(IsoReadOpts* opts) const { iso_read_opts_free(opts); }
+};
+struct DataSourceDeleter {
+  void operator()(IsoDataSource* source) const { iso_data_source_unref(source); }
+};
+struct BurnSourceDeleter {
+  void operator()(burn_source* source) const {
+    source->free_data(source);
+    std::free(source);
+  }
+};
+
+// A folder of its own under the system's temporary folder, removed with
+// what it holds (files only) when it goes.
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/naltep-iso-XXXXXX";
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDir() {
+    if (path_.empty()) return;
+    for (const std::string& name : Names()) ::unlink(platform::JoinPath(path_, name).c_str());
+    ::rmdir(path_.c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+  // The names of what it holds, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path_.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Writes `bytes` as the new file `dir`/`name`.
+std::optional<std::string> WriteNewFile(const std::string& dir, const std::string& name,
+                                        const std::string& bytes) {
+  platform::Writer writer(dir, name, false);
+  const std::string path = platform::JoinPath(dir, name);
+  if (!writer.IsOpen() || !writer.Write(bytes.data(), bytes.size()) || !writer.FinishDurably() ||
+      !platform::ReplaceDurably(writer.Path(), path)) {
+    return path + ": cannot write: " + platform::LastErrorText();
+  }
+  return std::nullopt;
+}
+
+// Writes the image of the folder `medium` to `path`; the error, if any.
+std::optional<std::string> WriteImage(const TempDir& medium, const std::string& label,
+                                      const std::string& path, std::uint64_t& size) {
+  const Library library;
+  if (library.Result() < 0) return "libisofs: " + LibraryError(library.Result());
+
+  time_t now = kTimestamp;
+  iso_nowtime(&now, 1);
+  IsoImage* rawImage = nullptr;
+  int result = iso_image_new(label.c_str(), &rawImage);
+  const Image image(rawImage);
+  if (result < 0) return "libisofs: " + LibraryError(result);
+  // The files, by name: everyone may read them; programs stay programs.
+  for (const std::string& name : medium.Names()) {
+    IsoNode* file = nullptr;
+    result = iso_tree_add_new_node(image.get(), iso_image_get_root(image.get()), name.c_str(),
+                                   platform::JoinPath(medium.Path(), name).c_str(), &file);
+    if (result < 0) return path + ": cannot lay out the disc: " + LibraryError(result);
+    iso_node_set_permissions(file, iso_node_get_permissions(file) & 0111 ? 0555 : 0444);
+  }
+
+  IsoWriteOpts* rawOpts = nullptr;
+  result = iso_write_opts_new(&rawOpts, 0);
+  const std::unique_ptr<IsoWriteOpts, WriteOptsDeleter> opts(rawOpts);
+  if (result < 0) return "libisofs: " + LibraryError(result);
+  // Joliet names for Windows, Rock Ridge for POSIX systems (the setup
+  // program stays executable); owners, folder permissions and times fixed.
+  iso_write_opts_set_joliet(opts.get(), 1);
+  iso_write_opts_set_rockridge(opts.get(), 1);
+  // Rock Ridge as of RRIP 1.10, which numbers no files: the numbers that
+  // libisofs gives out change from run to run.
+  iso_write_opts_set_rrip_version_1_10(opts.get(), 1);
+  iso_write_opts_set_replace_mode(opts.get(), 1, 0, 1, 1);
+  iso_write_opts_set_replace_timestamps(opts.get(), 2);
+  iso_write_opts_set_default_timestamp(opts.get(), kTimestamp);
+  iso_write_opts_set_always_gmt(opts.get(), 1);
+  std::string volumeTimes = kVolumeTimes;
+  iso_write_opts_set_pvd_times(opts.get(), kTimestamp, kTimestamp, 0, 0, volumeTimes.data());
+
+  burn_source* rawSource = nullptr;
+  result = iso_image_create_burn_source(image.get(), opts.get(), &rawSource);
+  if (result < 0) return path + ": cannot lay out the disc: " + LibraryError(result);
+  const std::unique_ptr<burn_source, BurnSourceDeleter> source(rawSource);
+
+  platform::Writer writer(platform::ParentPath(path), platform::FileName(path), false);
+  if (!writer.IsOpen()) return path + ": cannot write: " + platform::LastErrorText();
+  unsigned char block[kBlockSize];
+  size = 0;
+  int n;
+  while ((n = source->read_xt(source.get(), block, kBlockSize)) > 0) {
+    if (!writer.Write(reinterpret_cast<const char*>(block), static_cast<std::size_t>(n))) {
+      const std::string error = path + ": cannot write: " + platform::LastErrorText();
+      source->cancel(source.get());
+      platform::RemoveQuietly(writer.Path());
+      return error;
+    }
+    size += static_cast<std::uint64_t>(n);
+  }
+  if (n < 0) {
+    platform::RemoveQuietly(writer.Path());
+    return path + ": libisofs could not write the image";
+  }
+  if (!writer.FinishDurably() || !platform::ReplaceDurably(writer.Path(), path)) {
+    const std::string error = path + ": cannot write: " + platform::LastErrorText();
+    platform::RemoveQuietly(writer.Path());
+    return error;
+  }
+  return std::nullopt;
+}
+
+// What is wrong with `label` as a volume label; nothing when ISO 9660 allows
+// it.
+std::optional<std::string> CheckLabel(const std::string& label) {
+  if (label.empty() || label.size() > kMaxLabelLength ||
+      label.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos) {
+    return "the volume label '" + label + "' is not one ISO 9660 allows: 1 to " +
+           std::to_string(kMaxLabelLength) + " of A to Z, 0 to 9 and _";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ImageResult PackImage(const ImageRequest& request) {
+  ImageResult result;
+  if (const auto error = CheckLabel(request.label)) {
+    result.errors.push_back(*error);
+    return result;
+  }
+  const TempDir medium;
+  if (medium.Path().empty()) {
+    result.errors.push_back("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+    return result;
+  }
+  const PackResult packed = Pack({request.sourceDir, medium.Path(), request.setup});
+  if (!packed.ok()) {
+    result.errors = packed.errors;
+    return result;
+  }
+  result.packageSize = packed.packageSize;
+  if (request.setup) {
+    const std::string setupName = SetupFileName(*request.setup);
+    if (IsWindowsProgram(setupName)) {
+      if (auto error = WriteNewFile(medium.Path(), kAutorunFileName, Autorun(setupName))) {
+        result.errors.push_back(*error);
+        return result;
+      }
+    }
+  }
+  if (auto error = WriteImage(medium, request.label, request.image, result.imageSize)) {
+    result.errors.push_back(*error);
+  }
+  return result;
+}
+
+ImagePackage::ImagePackage(const ImagePath& path) {
+  const Library library;
+  if (library.Result() < 0) {
+    error_ = "libisofs: " + LibraryError(library.Result());
+    return;
+  }
+  IsoImage* rawImage = nullptr;
+  int result = iso_image_new("", &rawImage);
+  const Image image(rawImage);
+  IsoReadOpts* rawOpts = nullptr;
+  if (result >= 0) result = iso_read_opts_new(&rawOpts, 0);
+  const std::unique_ptr<IsoReadOpts, ReadOptsDeleter> opts(rawOpts);
+  IsoDataSource* rawSource = nullptr;
+  if (result >= 0) result = iso_data_source_new_from_file(path.image.c_str(), &rawSource);
+  const std::unique_ptr<IsoDataSource, DataSourceDeleter> source(rawSource);
+  if (result >= 0) result = iso_image_import(image.get(), source.get(), opts.get(), nullptr);
+  if (result < 0) {
+    error_ = path.image + ": not a disc image that can be read: " + LibraryError(result);
+    return;
+  }
+
+  IsoNode* node = nullptr;
+  if (iso_tree_path_to_node(image.get(), ("/" + path.member).c_str(), &node) != 1 ||
+      iso_node_get_type(node) != LIBISO_FILE) {
+    error_ = path.image + ": the disc holds no file " + path.member;
+    return;
+  }
+  IsoStream* stream = iso_file_get_stream(reinterpret_cast<IsoFile*>(node));
+  result = iso_stream_open(stream);
+  if (result < 0) {
+    error_ = path.image + ": cannot read " + path.member + ": " + LibraryError(result);
+    return;
+  }
+  fd_ = ::memfd_create(path.member.c_str(), MFD_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = "cannot hold " + path.member + " in memory: " + std::strerror(errno);
+    iso_stream_close(stream);
+    return;
+  }
+  char buffer[64 * 1024];
+  while ((result = iso_stream_read(stream, buffer, sizeof buffer)) > 0) {
+    if (::write(fd_, buffer, static_cast<std::size_t>(result)) != result) {
+      result = ISO_FILE_ERROR;
+      break;
+    }
+  }
+  iso_stream_close(stream);
+  if (result < 0) {
+    error_ =
+        path.image + ": cannot read " + path.member + " from the disc: " + LibraryError(result);
+  }
+}
+
+ImagePackage::~ImagePackage() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ImagePackage::Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+}  // namespace naltep::iso
