@@ -1,9 +1,11 @@
 # make run   - install what is missing, build, and start the demo
 # make test  - install what is missing, build, and run every test; then the
-#              same tests built with the sanitizers, and the fuzz target for
-#              a minute (scripts/test-all: the last lines name what failed)
+#              same tests built with the sanitizers, and the fuzz targets for
+#              half a minute each (scripts/test-all: the last lines name what
+#              failed)
 # make sanitize - build with AddressSanitizer and UBSan and run every test
-# make fuzz  - build the fuzz target and run it for FUZZ_TIME seconds
+# make fuzz  - build the fuzz targets, run each for FUZZ_TIME seconds and grow
+#              their corpus in fuzz/corpus/
 # make build - configure and build only
 # make bench - build in Release and run the benchmarks (bench/README.md)
 # make bench-windows - the engine against its floor, and setup.exe's start-up,
@@ -61,26 +63,29 @@ sanitize-test:
 	rm -f $(SANITIZE_DIR)/Testing/Temporary/LastTestsFailed.log
 	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# The fuzz target (fuzz/README.md), built with clang, started from the seeds
-# that fuzz/make-seeds packs; what it adds stays in $(FUZZ_DIR)/corpus, and
-# an input that fails lands in $(FUZZ_DIR)/artifacts. FUZZ_SEED 0 lets
-# libFuzzer choose a new seed each run; make test gives a fixed one.
+# The fuzz targets (fuzz/README.md), built with clang. fuzz/run replays the
+# inputs kept in fuzz/corpus/ and fuzz/regressions/, then fuzzes each target
+# for FUZZ_TIME seconds from them and the seeds that fuzz/make-seeds packs; an
+# input that fails is kept in fuzz/regressions/. make fuzz then merges what
+# it found into fuzz/corpus/ (FUZZ_GROW=1); make test does not. FUZZ_SEED 0
+# lets libFuzzer choose a new seed each run; make test gives a fixed one.
 FUZZ_DIR ?= build-fuzz
-FUZZ_TIME ?= 600
-FUZZ_TEST_TIME ?= 60
+FUZZ_TARGETS ?= install_fuzzer naltep_fuzzer
+FUZZ_TIME ?= 300
+FUZZ_TEST_TIME ?= 30
 FUZZ_SEED ?= 0
+FUZZ_GROW ?= 1
 FUZZ_ARGS ?=
-FUZZ_ABS = $(abspath $(FUZZ_DIR))
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++ \
 	  -DNALTEP_FUZZ=ON
-	$(SANITIZER_ENV) cmake --build $(FUZZ_DIR) -j $(JOBS) --target install_fuzzer naltep
+	$(SANITIZER_ENV) cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS) naltep
 	rm -rf $(FUZZ_DIR)/seeds
 	$(SANITIZER_ENV) fuzz/make-seeds $(FUZZ_DIR)/naltep $(FUZZ_DIR)/seeds
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
-	$(SANITIZER_ENV) $(FUZZ_DIR)/install_fuzzer -max_total_time=$(FUZZ_TIME) -max_len=4096 \
-	  -timeout=10 -seed=$(FUZZ_SEED) -print_final_stats=1 -artifact_prefix=$(FUZZ_ABS)/artifacts/ $(FUZZ_ARGS) \
-	  $(FUZZ_ABS)/corpus $(FUZZ_ABS)/seeds
+	status=0; for target in $(FUZZ_TARGETS); do \
+	  $(SANITIZER_ENV) fuzz/run $(if $(filter 1,$(FUZZ_GROW)),--grow) $(FUZZ_DIR) $$target \
+	    $(FUZZ_TIME) $(FUZZ_SEED) $(FUZZ_ARGS) || status=1; \
+	done; exit $$status
 
 # Release at -O2: GCC 12 at -O3 warns falsely (-Wrestrict) in std::string code.
 BENCH_DIR ?= build-bench

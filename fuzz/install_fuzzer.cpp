@@ -17,15 +17,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fuzz/package_bytes.h"
 #include "rtl/inout.h"
 #include "src/install/install.h"
 #include "vcl/application.h"
@@ -37,16 +36,18 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using fuzz::Bytes;
+using fuzz::DataAt;
+using fuzz::Expect;
+using fuzz::Fail;
+using fuzz::kEntryCount;
+using fuzz::kEntryNames;
+using fuzz::kProgramFileName;
+using fuzz::ReadHostFile;
+using fuzz::WriteHostFile;
 
-constexpr int kEntryCount = 17;
 constexpr int kFirstPart = 4;  // index of the entry that becomes "dat1"
 constexpr int kPartCount = 7;
-constexpr const char* kEntryNames[kEntryCount] = {
-    "NALdemo.hlp", "Nal.cfg", "bu_mess.1", "bu_mess.2", "dat1",     "dat2",
-    "dat3",        "dat4",    "dat5",      "dat6",      "dat7",     "message.1",
-    "message.2",   "phone.1", "phone.2",   "station.1", "station.2"};
-constexpr const char* kProgramFileName = "NALTrain.exe";
 
 const std::string kSuccessText = "Die Installation wurde erfolgreich beendet!";
 const std::string kReadPastEndText = "Folgender Fehler trat auf: Lesen nach Dateiende (EOF)";
@@ -61,49 +62,7 @@ std::vector<vcl::MessageRequest> messages;
 // for each input would halve the inputs run in a given time.
 TFrmSetup* form = nullptr;
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "install_fuzzer: %s\n", what.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
-
-void Expect(bool ok, const std::string& what) {
-  if (!ok) Fail(what);
-}
-
-Bytes ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteHostFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  Expect(out.good(), "cannot write " + path.string());
-}
-
 // ---- What the package holds ------------------------------------------------
-
-// A length field at `at`, if four bytes are there.
-std::optional<std::int32_t> LengthAt(const Bytes& bytes, std::size_t at) {
-  if (bytes.size() < 4 || at > bytes.size() - 4) return std::nullopt;
-  const std::uint32_t value = std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-                              std::uint32_t{bytes[at + 2]} << 16 |
-                              std::uint32_t{bytes[at + 3]} << 24;
-  return static_cast<std::int32_t>(value);
-}
-
-// The data of a length field at `at` when the field and all its bytes are
-// there: a length that is not negative and reaches no further than `bytes`.
-std::optional<Bytes> DataAt(const Bytes& bytes, std::size_t at) {
-  const std::optional<std::int32_t> length = LengthAt(bytes, at);
-  if (!length || *length < 0 || static_cast<std::size_t>(*length) > bytes.size() - at - 4) {
-    return std::nullopt;
-  }
-  const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at + 4);
-  return Bytes(begin, begin + *length);
-}
 
 // The complete entries from the start of the package, at most 17; reading
 // stops at the first entry that is not complete.

@@ -212,8 +212,11 @@ std::optional<Difference> CompareFile(const std::string& target, const std::stri
   }
 
   const std::uint64_t expectedSize = expected.Total();
-  std::vector<char> want(kChunkSize);
-  std::vector<char> have(kChunkSize);
+  // No larger than the comparison needs: one byte more than the package's.
+  const auto chunk =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, expectedSize + 1));
+  std::vector<char> want(chunk);
+  std::vector<char> have(chunk);
   std::uint64_t position = 0;
   std::optional<std::uint64_t> firstDifference;
   while (!firstDifference) {

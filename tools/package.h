@@ -13,7 +13,7 @@
 // This library builds a package from the application's files, reads a
 // package back and says what the setup program would stumble over, and
 // checks an installed directory against a package. It prints nothing;
-// main.cpp does the talking.
+// cli.cpp does the talking.
 #pragma once
 
 #include <array>

@@ -1,0 +1,282 @@
+#include "tools/cli.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/iso.h"
+#include "tools/package.h"
+#include "tools/platform.h"
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kUsageError = 2;
+
+constexpr const char* kUsage =
+    R"(Usage: naltep pack [--setup PATH | --no-setup] SOURCE_DIR MEDIUM_DIR
+       naltep pack --iso [--label NAME] [--setup PATH | --no-setup] SOURCE_DIR IMAGE.iso
+       naltep list PACKAGE
+       naltep verify PACKAGE TARGET_DIR
+       naltep --help
+
+Makes and checks the distribution medium of the setup program.
+
+  pack    Builds MEDIUM_DIR/NALTEP from the application's files in SOURCE_DIR:
+          NALdemo.hlp, Nal.cfg, bu_mess.1, bu_mess.2, message.1, message.2,
+          phone.1, phone.2, station.1, station.2 and the program file
+          NALTrain.exe, which goes into the package as seven parts. Then
+          copies the setup program beside it as MEDIUM_DIR/setup. MEDIUM_DIR
+          is created if needed. The package is written under a temporary
+          name and renamed when complete, so a failed run leaves no partial
+          package behind.
+            --setup PATH  the setup program to copy (default: the "setup"
+                          beside this naltep)
+            --no-setup    write the package only
+            --iso         write the medium as the disc image IMAGE.iso
+                          instead: ISO 9660 with Joliet and Rock Ridge
+                          names; with a setup program ending in .exe also
+                          an autorun.inf that starts it. The same files
+                          give the same image, byte for byte.
+            --label NAME  the disc's volume label (default NALTEP): 1 to 32
+                          of A to Z, 0 to 9 and _
+
+  list    Shows each entry of PACKAGE: its step in the installation, its entry
+          number, the file it becomes and its size; for the seven parts also
+          the payload size and the trailing bytes that are ignored. Then names
+          what is wrong with the package. Bytes after the 17th entry are only
+          a warning, since the setup program never reads them.
+          A PACKAGE inside a disc image is IMAGE.iso (its NALTEP) or
+          IMAGE.iso:NAME, for list and verify alike.
+
+  verify  Checks that TARGET_DIR holds what PACKAGE installs: the ten files
+          byte for byte, NALTrain.exe equal to the seven parts joined, and no
+          part file (dat1 to dat7) left behind. Other files are ignored.
+
+Exit status: 0 on success; 1 when a file is missing or unreadable, the
+package would not install cleanly, or the installation differs; 2 on a usage
+error.
+)";
+
+// Where the command that runs now writes (RunCommand).
+const naltep::Console* console = nullptr;
+
+void Print(const std::string& text) { console->out(text); }
+
+int UsageError(const std::string& message) {
+  console->err("naltep: " + message + "\nTry 'naltep --help' for more information.\n");
+  return kUsageError;
+}
+
+void Report(const std::string& message) { console->err("naltep: " + message + "\n"); }
+
+// Says what is wrong with a package; true when it installs cleanly.
+bool ReportFindings(const std::string& path, const naltep::PackageReport& report) {
+  for (const naltep::Finding& finding : report.findings) {
+    Report(path + ": " + (finding.IsWarning() ? "warning: " : "") + finding.text);
+  }
+  if (report.InstallsCleanly()) return true;
+  Report(path + ": the setup program would not install this package cleanly");
+  return false;
+}
+
+std::string Row(const std::string& step, const std::string& entry, const std::string& file,
+                const std::string& size, const std::string& payload = "",
+                const std::string& trailing = "") {
+  char line[160];
+  std::snprintf(line, sizeof line, "%4s  %5s  %-12s  %10s  %10s  %8s", step.c_str(), entry.c_str(),
+                file.c_str(), size.c_str(), payload.c_str(), trailing.c_str());
+  std::string text = line;
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// `file` holds the package's bytes: the package itself, or a copy of one in a
+// disc image.
+int List(const std::string& package, const std::string& file) {
+  const naltep::PackageReport report = naltep::ReadPackage(file);
+  if (!report.entries.empty()) {
+    Print(Row("step", "entry", "file", "size", "payload", "trailing") + "\n");
+  }
+  for (const naltep::EntryInfo& entry : report.entries) {
+    const std::string step = std::to_string(entry.slot.step);
+    const std::string number = std::to_string(entry.slot.number);
+    if (!entry.lengthRead) {
+      Print(Row(step, number, entry.slot.name, "?") + "  length field cut short\n");
+      continue;
+    }
+    const std::string size = std::to_string(entry.length);
+    if (!entry.IsComplete()) {
+      Print(Row(step, number, entry.slot.name, size) +
+            (entry.length < 0
+                 ? "  negative"
+                 : "  cut short: " + std::to_string(entry.dataPresent) + " bytes present") +
+            "\n");
+      continue;
+    }
+    if (entry.slot.part == 0) {
+      Print(Row(step, number, entry.slot.name, size) + "\n");
+    } else if (entry.HasValidPayload()) {
+      Print(Row(step, number, entry.slot.name, size, std::to_string(*entry.payloadLength),
+                std::to_string(entry.TrailingBytes())) +
+            "\n");
+    } else {
+      Print(Row(step, number, entry.slot.name, size,
+                entry.payloadLength ? std::to_string(*entry.payloadLength) : "?", "?") +
+            "\n");
+    }
+    if (entry.slot.part == naltep::kPartCount) {
+      const auto programSize = report.ProgramFileSize();
+      Print(Row(std::to_string(naltep::kAssemblyStep), "-", naltep::kProgramFileName,
+                programSize ? std::to_string(*programSize) : "?") +
+            "  joined from dat1 to dat7\n");
+    }
+  }
+  if (!ReportFindings(package, report)) return kFailure;
+  Print(package + ": " + std::to_string(report.entries.size()) + " entries, " +
+        std::to_string(report.fileSize) + " bytes; the setup program installs it cleanly\n");
+  return kSuccess;
+}
+
+int Verify(const std::string& package, const std::string& file, const std::string& target) {
+  const naltep::VerifyResult result = naltep::Verify(file, target);
+  const bool packageClean = ReportFindings(package, result.package);
+  for (const naltep::Difference& difference : result.differences) {
+    Report(target + ": " + difference.text);
+  }
+  if (!result.differences.empty()) {
+    Report(target + ": " + std::to_string(result.differences.size()) +
+           (result.differences.size() == 1 ? " difference" : " differences") + " from " + package);
+  }
+  if (!packageClean || !result.differences.empty()) return kFailure;
+  Print(target + ": holds exactly what " + package + " installs\n");
+  return kSuccess;
+}
+
+int PackImage(const naltep::iso::ImageRequest& request) {
+  const naltep::iso::ImageResult result = naltep::iso::PackImage(request);
+  if (!result.ok()) {
+    for (const std::string& error : result.errors) Report(error);
+    Report("nothing written to " + request.image);
+    return kFailure;
+  }
+  std::string wrote = "wrote " + request.image + " (" + std::to_string(result.imageSize) +
+                      " bytes), labelled " + request.label + ", with " + naltep::kPackageFileName +
+                      " (" + std::to_string(result.packageSize) + " bytes)";
+  if (request.setup) wrote += " and " + naltep::SetupFileName(*request.setup);
+  Print(wrote + "\n");
+  return kSuccess;
+}
+
+// A disc image instead of a medium folder when `label` is set.
+int Pack(const std::string& source, const std::string& medium, std::optional<std::string> setup,
+         bool noSetup, const std::optional<std::string>& label) {
+  if (!setup && !noSetup) {
+    setup = naltep::SetupBesideThisProgram();
+    const auto status = naltep::platform::Status(*setup);
+    if (setup->empty() || !status || status->kind != naltep::platform::FileKind::kFile) {
+      Report("no setup program beside naltep" +
+             (setup->empty() ? std::string() : " (looked for " + *setup + ")") +
+             "; give --setup PATH, or --no-setup to write the package only");
+      return kFailure;
+    }
+  }
+  if (label) return PackImage({source, medium, setup, *label});
+  const naltep::PackResult result = naltep::Pack({source, medium, setup});
+  if (!result.ok()) {
+    for (const std::string& error : result.errors) Report(error);
+    Report("nothing written to " + medium);
+    return kFailure;
+  }
+  using naltep::platform::JoinPath;
+  std::string wrote = "wrote " + JoinPath(medium, naltep::kPackageFileName) + " (" +
+                      std::to_string(result.packageSize) + " bytes)";
+  if (setup) wrote += " and " + JoinPath(medium, naltep::SetupFileName(*setup));
+  Print(wrote + "\n");
+  return kSuccess;
+}
+
+int Run(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      Print(kUsage);
+      return kSuccess;
+    }
+  }
+  if (args.empty()) return UsageError("no command given");
+
+  const std::string& command = args[0];
+  if (command != "pack" && command != "list" && command != "verify") {
+    return UsageError("unknown command '" + command + "'");
+  }
+
+  std::vector<std::string> operands;
+  std::optional<std::string> setup;
+  bool noSetup = false;
+  bool iso = false;
+  std::optional<std::string> label;
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (command == "pack" && arg == "--no-setup") {
+      noSetup = true;
+    } else if (command == "pack" && arg == "--setup") {
+      if (i + 1 == args.size()) return UsageError("--setup needs a PATH");
+      setup = args[++i];
+    } else if (command == "pack" && arg.starts_with("--setup=")) {
+      setup = arg.substr(std::string("--setup=").size());
+    } else if (command == "pack" && arg == "--iso") {
+      iso = true;
+    } else if (command == "pack" && arg == "--label") {
+      if (i + 1 == args.size()) return UsageError("--label needs a NAME");
+      label = args[++i];
+    } else if (command == "pack" && arg.starts_with("--label=")) {
+      label = arg.substr(std::string("--label=").size());
+    } else {
+      return UsageError("unknown option '" + arg + "' for " + command);
+    }
+  }
+  if (setup && noSetup) return UsageError("--setup and --no-setup exclude each other");
+  if (setup && setup->empty()) return UsageError("--setup needs a PATH");
+  if (label && !iso) return UsageError("--label is for a disc image (--iso)");
+  if (iso && !label) label = naltep::iso::kDefaultLabel;
+
+  const std::size_t wanted = command == "list" ? 1 : 2;
+  if (operands.size() != wanted) {
+    return UsageError(command + " takes " + (wanted == 1 ? "one argument" : "two arguments") +
+                      ", not " + std::to_string(operands.size()));
+  }
+  if (command == "pack") return Pack(operands[0], operands[1], setup, noSetup, label);
+
+  // A package inside a disc image is read from a copy in memory.
+  std::string file = operands[0];
+  std::optional<naltep::iso::ImagePackage> copy;
+  if (const auto image = naltep::iso::ParseImagePath(operands[0])) {
+    copy.emplace(*image);
+    if (!copy->Error().empty()) {
+      Report(copy->Error());
+      return kFailure;
+    }
+    file = copy->Path();
+  }
+  if (command == "list") return List(operands[0], file);
+  return Verify(operands[0], file, operands[1]);
+}
+
+}  // namespace
+
+namespace naltep {
+
+int RunCommand(const std::vector<std::string>& args, const Console& output) {
+  console = &output;
+  return Run(args);
+}
+
+}  // namespace naltep
