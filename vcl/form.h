@@ -77,6 +77,12 @@ class TForm : public TControl {
   bool KeyDown(TKey key);
   // The close box: closes the window as Close does.
   void CloseBoxClicked() { Close(); }
+  // The window stopped being the active one: it keeps the control that had
+  // the focus.
+  void Deactivated();
+  // The window is the active one again: the focus goes back to the control
+  // that had it last, if that control can take it now.
+  void Activated();
 
  protected:
   // Subclasses call this right after their definition is loaded: scales
@@ -85,6 +91,7 @@ class TForm : public TControl {
 
  private:
   friend class TApplication;
+  friend class TControl;  // a control that goes, or loses the focus as it is disabled
   void DoClose();
   void SelectNext(bool forward);
 
@@ -97,6 +104,7 @@ class TForm : public TControl {
   bool inModalLoop_ = false;
   bool modalClosed_ = false;  // Close() while in the modal loop
   bool shownBefore_ = false;
+  TControl* lastFocused_ = nullptr;  // where the focus goes back to
 };
 
 }  // namespace vcl

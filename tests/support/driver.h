@@ -29,8 +29,10 @@ void TypeText(vcl::TControl& control, const std::string& text);
 // A click, or a double click, on a line of the directory list.
 void ClickLine(vcl::TDirectoryListBox& list, int index);
 void DoubleClickLine(vcl::TDirectoryListBox& list, int index);
-// Chooses a line of the drive box's drop-down list.
-void ChooseLine(vcl::TDriveComboBox& box, int index);
+// Opens the drive box's drop-down list, moves the highlight to a line with
+// the arrow keys and closes the list with `close`: Enter chooses the line,
+// Esc leaves the box as it was.
+void ChooseLine(vcl::TDriveComboBox& box, int index, Key close = Key::kReturn);
 // The window's close box.
 void CloseByCloseBox(vcl::TForm& form);
 

@@ -22,6 +22,16 @@ class FormWidget : public QWidget {
     form_.CloseBoxClicked();
   }
 
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    if (isActiveWindow()) {
+      form_.Activated();
+    } else {
+      form_.Deactivated();
+    }
+  }
+
   // Keys that the focused control left alone arrive here.
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
@@ -89,7 +99,12 @@ class FormPeer : public Peer<ws::FormPeer, FormWidget> {
     widget()->raise();
     widget()->activateWindow();
   }
-  void Hide() override { widget()->hide(); }
+  void Hide() override {
+    const bool wasActive = widget()->isActiveWindow();
+    widget()->hide();
+    // As on Windows, the owner of an active window that goes is active next.
+    if (wasActive && owner_ != nullptr && owner_->isVisible()) owner_->activateWindow();
+  }
   void SetModal(bool modal) override {
     widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     KeepInSight(widget(), modal);

@@ -84,9 +84,7 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
   QTest::mouseRelease(widget->viewport(), Qt::LeftButton, {}, at);
 }
 
-void ChooseLine(vcl::TDriveComboBox& box, int index) {
-  // Opens the drop-down list, moves to the line with the arrow keys and
-  // takes it with Enter.
+void ChooseLine(vcl::TDriveComboBox& box, int index, Key close) {
   auto* widget = static_cast<QComboBox*>(WidgetOf(box));
   widget->showPopup();
   QAbstractItemView* list = widget->view();
@@ -96,7 +94,7 @@ void ChooseLine(vcl::TDriveComboBox& box, int index) {
   for (int row = list->currentIndex().row(); row > index; --row) {
     QTest::keyClick(list, Qt::Key_Up);
   }
-  QTest::keyClick(list, Qt::Key_Return);
+  QTest::keyClick(list, QtKey(close));
 }
 
 void CloseByCloseBox(vcl::TForm& form) {

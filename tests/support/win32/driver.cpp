@@ -130,16 +130,15 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
   vcl::win32::ProcessPendingMessages();
 }
 
-void ChooseLine(vcl::TDriveComboBox& box, int index) {
-  // Opens the drop-down list with F4, moves to the line with the arrow keys
-  // and takes it with Enter.
+void ChooseLine(vcl::TDriveComboBox& box, int index, Key close) {
+  // F4 opens the drop-down list.
   HWND hwnd = WindowOf(box);
   PostKey(hwnd, VK_F4);
   vcl::win32::ProcessPendingMessages();
   auto row = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
   for (; row < index; ++row) PostKey(hwnd, VK_DOWN);
   for (; row > index; --row) PostKey(hwnd, VK_UP);
-  PostKey(hwnd, VK_RETURN);
+  PostKey(hwnd, VirtualKey(close));
   vcl::win32::ProcessPendingMessages();
 }
 
