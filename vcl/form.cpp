@@ -152,10 +152,12 @@ TControl* TForm::ActiveControl() {
 }
 
 void TForm::Deactivated() {
+  active_ = false;
   if (TControl* focused = ActiveControl()) lastFocused_ = focused;
 }
 
 void TForm::Activated() {
+  active_ = true;
   if (lastFocused_ != nullptr && lastFocused_->CanFocus() && !lastFocused_->Focused()) {
     lastFocused_->SetFocus();
   }

@@ -39,6 +39,8 @@ class TForm : public TControl {
   // is after the handler that closed it has returned.
   void Close();
   bool Modal() const { return inModalLoop_; }
+  // Whether the window is the active one, which gets the keys.
+  bool Active() const { return active_; }
   // Whether the window is on the screen is Showing(); a form's Visible()
   // is not kept.
 
@@ -104,6 +106,7 @@ class TForm : public TControl {
   bool inModalLoop_ = false;
   bool modalClosed_ = false;  // Close() while in the modal loop
   bool shownBefore_ = false;
+  bool active_ = false;
   TControl* lastFocused_ = nullptr;  // where the focus goes back to
 };
 

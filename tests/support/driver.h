@@ -35,6 +35,9 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index);
 void ChooseLine(vcl::TDriveComboBox& box, int index, Key close = Key::kReturn);
 // The window's close box.
 void CloseByCloseBox(vcl::TForm& form);
+// A key pressed in the message window on the screen (one shown by the
+// widget set, not answered by the tests' handler); a failure without one.
+void PressKeyInMessageWindow(Key key);
 
 // Runs `action` from the message loop after `milliseconds`.
 void Later(std::function<void()> action, int milliseconds = 0);

@@ -212,9 +212,9 @@ TEST(DriveBox, TakesTheLineChosenInItsOpenListAndNoneLeftWithEsc) {
 
 // Lets the message loop handle what is waiting (activation comes as a
 // message of the window system).
-void HandleWaitingMessages() {
+void HandleWaitingMessages(int milliseconds = 0) {
   bool handled = false;
-  testdriver::Later([&handled] { handled = true; });
+  testdriver::Later([&handled] { handled = true; }, milliseconds);
   vcl::Application->ProcessMessagesUntil([&handled] { return handled; });
 }
 
@@ -240,6 +240,32 @@ TEST(Form, AWindowActiveAgainGivesTheFocusBackToItsLastFocusedControl) {
     EXPECT_EQ(form.ActiveControl(), form.BttnEins);
     EXPECT_EQ(form.events, std::vector<std::string>{"Eins"}) << "Enter goes to the focused button";
   }
+}
+
+// After a message window the window the user was in is active again, with
+// the focus where it was, not the window that owns it.
+TEST(Form, AfterAMessageWindowTheWindowTheUserWasInIsActiveAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "open fault: under Wine the window manager activates the owner afterwards";
+#endif
+  TTestForm form;
+  form.Show();
+  HandleWaitingMessages(300);
+  TTestForm other(&form);
+  other.throwOnEins = true;
+  other.Show();
+  HandleWaitingMessages(300);
+  other.BttnEins->SetFocus();
+  ASSERT_TRUE(other.Active());
+  vcl::Application->SetMessageHandler(nullptr);  // the message window itself
+  testdriver::Later([] { testdriver::PressKeyInMessageWindow(Key::kReturn); }, 200);
+  testdriver::PressKey(other, Key::kReturn);
+  testsupport::AnswerMessagesAutomatically();
+  HandleWaitingMessages();
+  EXPECT_TRUE(other.Active());
+  EXPECT_FALSE(form.Active());
+  EXPECT_EQ(other.ActiveControl(), other.BttnEins);
+  EXPECT_EQ(other.events, std::vector<std::string>{"Eins"});
 }
 
 TEST(Label, SizesItselfToItsTextInItsFont) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -103,6 +104,12 @@ void CloseByCloseBox(vcl::TForm& form) {
   ASSERT_NE(window, nullptr) << "a window that was never shown has no close box";
   QCloseEvent event;
   QCoreApplication::sendEvent(window, &event);
+}
+
+void PressKeyInMessageWindow(Key key) {
+  QWidget* window = QApplication::activeModalWidget();
+  ASSERT_NE(window, nullptr) << "no message window";
+  QTest::keyClick(window, QtKey(key));
 }
 
 void Later(std::function<void()> action, int milliseconds) {
