@@ -7,10 +7,10 @@
 #   tool ARGS                  the publisher's tool of its platform, with
 #                              host paths as arguments
 # and the variables case_name, shots (screenshots), content (what the
-# medium was packed from), medium, package (a copy of the medium's package),
-# target (the default target directory), setup_name (the program's file on
-# the medium) and renamed (the name a renamed copy gets). Then
-# shared_case CASE runs one of the cases below.
+# medium was packed from), medium, package (a copy of the medium's package,
+# or a disc image that holds it), target (the default target directory),
+# setup_name (the program's file on the medium) and renamed (the name a
+# renamed copy gets). Then shared_case CASE runs one of the cases below.
 # shellcheck disable=SC2154 # the variables named above are the runner's
 
 fail() {
