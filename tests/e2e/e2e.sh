@@ -5,7 +5,8 @@
 # window-manager cases run it under openbox at 96, 120 and 144 pixels per
 # inch and look at the windows' frames and stacking. The cases that both
 # programs share are in cases.sh; here are how the program starts, the
-# tool, the chooser's cases on drive C: and the Linux program's own cases.
+# tool, the chooser's cases on drive C:, the disc on drive D: and the Linux
+# program's own cases.
 #
 # Usage: e2e.sh CASE BUILD_DIR
 set -euo pipefail
@@ -15,6 +16,7 @@ build=$(cd "$2" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
 . "$top/scripts/lib/xdriver.sh"
 . "$top/tests/e2e/cases.sh"
+[ "$case_name" != disc ] || require_fuse
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/naltep-e2e-XXXXXX")
 shots=$build/e2e-screenshots/$case_name
@@ -29,6 +31,7 @@ cleanup() {
     xdriver_setup_output >&2
   fi
   xdriver_stop_x
+  unmount_disc
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,6 +56,16 @@ cp "$medium/NALTEP" "$package"
 
 export NALTEP_DRIVES="C=$work/c;Z=/"
 target=$work/c/NAL_TEP
+
+# The disc case: the medium is a disc image made by the tool, mounted as
+# drive D:, and the installation is checked against the image itself.
+if [ "$case_name" = disc ]; then
+  tool pack --iso --setup "$build/setup" "$content" "$work/disc.iso" >/dev/null
+  mount_disc "$work/disc.iso" "$work/disc"
+  medium=$work/disc
+  package=$work/disc.iso
+  export NALTEP_DRIVES="C=$work/c;D=$medium;Z=/"
+fi
 
 # The window manager's cases: 96 and 120 pixels per inch on 1024 x 768,
 # 144 on 1920 x 1080.
