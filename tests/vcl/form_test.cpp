@@ -118,6 +118,16 @@ TEST(Form, CloseRunsTheCloseHandlerAndOnlyHides) {
   EXPECT_TRUE(form.Showing());
 }
 
+// No window offers a minimise box, yet a window manager may minimise one
+// all the same; with no taskbar to bring it back from, it comes back.
+TEST(Form, AWindowThatIsMinimisedComesBack) {
+  TTestForm form;
+  form.Show();
+  testdriver::Minimise(form);
+  EXPECT_FALSE(testdriver::Minimised(form));
+  EXPECT_TRUE(form.Showing());
+}
+
 TEST(Form, AModalWindowClosesAfterTheHandlerThatClosedItHasReturned) {
   TTestForm form;
   form.closeOnEins = true;
@@ -170,7 +180,6 @@ TEST(Form, AnErrorInAHandlerGoesToTheDefaultErrorDisplayAndTheProgramGoesOn) {
 
 TEST(Form, SetBoundsSetsTheOuterGeometryOfAFixedWindow) {
   TTestForm form;
-  form.SetBorderStyle(vcl::TBorderStyle::bsSingle);
   form.SetBounds(0, 0, 640, 480);
   EXPECT_EQ(form.Width(), 640);
   EXPECT_EQ(form.Height(), 480);

@@ -175,6 +175,11 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
           return 0;
         }
         break;
+      case WM_SIZE:
+        // The window has no minimise box, yet a window manager or another
+        // program may minimise it all the same; it comes back at once.
+        if (wParam == SIZE_MINIMIZED) PostMessageW(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        break;
       case WM_SETFOCUS:
         if (savedFocus_ != nullptr && IsWindow(savedFocus_)) ::SetFocus(savedFocus_);
         return 0;
