@@ -180,6 +180,7 @@ TEST(Form, AnErrorInAHandlerGoesToTheDefaultErrorDisplayAndTheProgramGoesOn) {
 
 TEST(Form, SetBoundsSetsTheOuterGeometryOfAFixedWindow) {
   TTestForm form;
+  form.SetBorderStyle(vcl::TBorderStyle::bsSingle);
   form.SetBounds(0, 0, 640, 480);
   EXPECT_EQ(form.Width(), 640);
   EXPECT_EQ(form.Height(), 480);
