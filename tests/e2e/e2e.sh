@@ -154,14 +154,19 @@ case $case_name in
 
   window-manager-*)
     # The whole way by the keyboard, past a drive that is not ready, with
-    # a click on the blocked setup window and a minimised error display on
-    # the way; the frames as the window manager drew them.
+    # a click on the blocked setup window and each window minimised on the
+    # way; the frames as the window manager drew them.
     export NALTEP_DRIVES="C=$work/c;D=$work/no-medium;Z=/"
     start_program "$setup_name"
     setup=$(xdriver_window "Setup ...")
     frame_of setup "$setup"
     [ "$setup_left $setup_top $setup_width $setup_height" = "0 0 $screen_width $screen_height" ] ||
       fail "the setup window's frame is $setup_left,$setup_top ${setup_width}x$setup_height"
+    # openbox offers to minimise every window; with no taskbar to bring it
+    # back from, a minimised window of the program comes back by itself.
+    xdotool windowminimize "$setup"
+    sleep 0.8
+    xdriver_viewable "$setup" || fail "the minimised setup window stayed out of sight"
 
     xdriver_keys "Setup ..." Return
     dialog=$(xdriver_window "Zielverzeichnis...")
@@ -179,6 +184,9 @@ case $case_name in
     [ "$chooser_left,$chooser_top" = "$dialog_left,$((dialog_top + dialog_height))" ] ||
       fail "the chooser's frame starts at $chooser_left,$chooser_top, not below the dialog's"
     xdriver_shot "$shots/chooser.png"
+    xdotool windowminimize "$chooser"
+    sleep 0.8
+    xdriver_viewable "$chooser" || fail "the minimised chooser stayed out of sight"
 
     # A click on the setup window leaves the chooser above it.
     xdriver_click 10 $((screen_height - 10))

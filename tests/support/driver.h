@@ -33,6 +33,10 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index);
 void ChooseLine(vcl::TDriveComboBox& box, int index);
 // The window's close box.
 void CloseByCloseBox(vcl::TForm& form);
+// The window minimised as a window manager does it, whether or not the
+// window offers that; then the messages that follow are handled.
+void Minimise(vcl::TForm& form);
+bool Minimised(const vcl::TForm& form);
 
 // Runs `action` from the message loop after `milliseconds`.
 void Later(std::function<void()> action, int milliseconds = 0);

@@ -107,6 +107,14 @@ void CloseByCloseBox(vcl::TForm& form) {
   QCoreApplication::sendEvent(window, &event);
 }
 
+void Minimise(vcl::TForm& form) {
+  QWidget* window = WidgetOf(form);
+  window->setWindowState(window->windowState() | Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+}
+
+bool Minimised(const vcl::TForm& form) { return WidgetOf(form)->isMinimized(); }
+
 void Later(std::function<void()> action, int milliseconds) {
   QTimer::singleShot(milliseconds, std::move(action));
 }

@@ -148,6 +148,13 @@ void CloseByCloseBox(vcl::TForm& form) {
   vcl::win32::ProcessPendingMessages();
 }
 
+void Minimise(vcl::TForm& form) {
+  SendMessageW(WindowOf(form), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  vcl::win32::ProcessPendingMessages();
+}
+
+bool Minimised(const vcl::TForm& form) { return IsIconic(WindowOf(form)) != FALSE; }
+
 void Later(std::function<void()> action, int milliseconds) {
   const UINT_PTR id = SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), RunAction);
   Actions()[id] = std::move(action);
