@@ -3,12 +3,13 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "tools/cli.h"
+#include "tools/platform.h"
 
 int main(int argc, char** argv) {
-  const naltep::Console console{[](const std::string& text) { std::fputs(text.c_str(), stdout); },
-                                [](const std::string& text) { std::fputs(text.c_str(), stderr); }};
-  return naltep::RunCommand(std::vector<std::string>(argv + 1, argv + argc), console);
+  using naltep::platform::Write;
+  const naltep::Console console{[](const std::string& text) { Write(stdout, text); },
+                                [](const std::string& text) { Write(stderr, text); }};
+  return naltep::RunCommand(naltep::platform::Arguments(argc, argv), console);
 }

@@ -2,18 +2,21 @@
 // (posix/platform.cpp, windows/platform.cpp): what a path names, folders
 // made, files read whole or at an offset, new files written durably under
 // a temporary name, the atomic replace of a file by another, and the
-// running program's own path; and how paths are taken apart (paths.cpp).
+// running program's own path, its arguments and its console; and how paths
+// are taken apart (paths.cpp).
 //
-// A path is the system's own, in the narrow form the command line gives it
-// (on Windows the system's code page). A failed call leaves its reason for
+// Text is UTF-8 on Windows, where the calls take it as UTF-16, and the
+// system's own bytes on POSIX. A failed call leaves its reason for
 // LastErrorText().
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace naltep::platform {
 
@@ -120,5 +123,13 @@ void RemoveQuietly(const std::string& path);
 
 // The running program's own file; empty when it cannot be told.
 std::string ThisProgram();
+
+// The program's arguments after its name, from main's `argc` and `argv`
+// (on Windows from the wide command line, which holds every name).
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Writes `text` to `stream` (stdout or stderr) so that a console shows it
+// right.
+void Write(std::FILE* stream, const std::string& text);
 
 }  // namespace naltep::platform

@@ -7,10 +7,10 @@
 #   tool ARGS                  the publisher's tool of its platform, with
 #                              host paths as arguments
 # and the variables case_name, shots (screenshots), content (what the
-# medium was packed from), medium, package (a copy of the medium's package),
-# target (the default target directory), setup_name (the program's file on
-# the medium) and renamed (the name a renamed copy gets). Then
-# shared_case CASE runs one of the cases below.
+# medium was packed from), medium, package (a copy of the medium's package,
+# or a disc image that holds it), target (the default target directory),
+# setup_name (the program's file on the medium) and renamed (the name a
+# renamed copy gets). Then shared_case CASE runs one of the cases below.
 # shellcheck disable=SC2154 # the variables named above are the runner's
 
 fail() {
@@ -76,6 +76,33 @@ click_ok() {
   client_click "$1" $((width / 2)) $((height - 30))
 }
 
+# The disc cases need fuseiso and FUSE to mount an image where the kernel
+# has no ISO 9660 driver; without them the case ends as skipped (77).
+require_fuse() {
+  if ! command -v fuseiso >/dev/null || [ ! -e /dev/fuse ]; then
+    echo "SKIP ($case_name): no fuseiso or no FUSE on this machine to mount a disc image"
+    exit 77
+  fi
+}
+
+# Mounts the disc image $1 on the folder $2 (read-only, as a disc is) and
+# waits until its files show; unmount_disc undoes it.
+mount_disc() {
+  local waited=0
+  mkdir -p "$2"
+  fuseiso "$1" "$2" || fail "fuseiso could not mount $1 on $2"
+  disc_mount=$2
+  until [ -e "$2/NALTEP" ]; do
+    [ "$waited" -lt 50 ] || fail "fuseiso shows no NALTEP on $2"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+unmount_disc() {
+  [ -z "${disc_mount:-}" ] || fusermount -u -z "$disc_mount" 2>/dev/null || true
+}
+
 install_by_keyboard() {
   xdriver_keys "Setup ..." Return
   xdriver_keys "Zielverzeichnis..." Return
@@ -133,6 +160,24 @@ shared_case() {
         fail "a truncated package installed completely"
       fi
       cmp -s "$target/NALTrain.exe" "$content/NALTrain.exe" || fail "the program file is wrong"
+      ;;
+
+    disc)
+      # The program started from the disc, the medium a mounted image: in
+      # the chooser the drive box goes to d: (Tab three times, Down), which
+      # shows the disc's label and the CD picture; Tab on to "Abbrechen"
+      # leaves the chooser, and the default target stays.
+      start_program "$setup_name"
+      xdriver_keys "Setup ..." Return
+      xdriver_keys "Zielverzeichnis..." Tab Return # "Ändern"
+      xdriver_keys "Verzeichniswahl" Tab Tab Tab Down
+      xdriver_shot "$shots/chooser.png"
+      xdriver_keys "Verzeichniswahl" Tab Return
+      click_button "Zielverzeichnis..." Akzeptieren
+      xdriver_window "..." >/dev/null
+      xdriver_keys "..." Return
+      expect_exit_status 0
+      expect_installed "$target"
       ;;
 
     renamed-setup)

@@ -8,9 +8,11 @@
 # Usage: e2e-wine.sh CASE WINDOWS_BUILD_DIR        (build-win32)
 #
 # Each case has its own Wine prefix; its drive C: is the prefix's drive_c,
-# and a second drive D: is a folder of the case (a dosdevices symlink).
+# and a second drive D: is a folder of the case (a dosdevices symlink); in
+# the disc case D: is a CD drive holding a disc image that the Linux tool
+# made (build/naltep) and fuseiso mounted, and setup.exe starts from D:\.
 # The cases that both programs share are in cases.sh; here are how the
-# program starts, the tool, and the chooser's cases on drive D:.
+# program starts, the tool, the disc, and the chooser's cases on drive D:.
 set -euo pipefail
 
 case_name=$1
@@ -20,6 +22,14 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 . "$top/scripts/lib/wine.sh"
 . "$top/tests/e2e/cases.sh"
 NALTEP_WINE=$WINE32
+linux_tool=$top/build/naltep
+if [ "$case_name" = disc ]; then
+  require_fuse
+  if [ ! -x "$linux_tool" ]; then
+    echo "SKIP ($case_name): no $linux_tool (make build) to make the disc image with"
+    exit 77
+  fi
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/naltep-e2e-wine-XXXXXX")
 shots=$build/e2e-screenshots/$case_name
@@ -34,6 +44,8 @@ cleanup() {
   fi
   wine_stop
   xdriver_stop_x
+  [ -z "${disc_loop:-}" ] || losetup -d "$disc_loop"
+  unmount_disc
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -69,17 +81,60 @@ cp "$build/naltep.exe" "$content/NALTrain.exe"
 tool pack --setup "$build/setup.exe" "$content" "$medium" >/dev/null ||
   fail "naltep.exe could not pack"
 [ -f "$medium/setup.exe" ] || fail "no setup.exe on the medium"
+
+# Makes drive D: of the case's prefix a CD drive holding the disc image
+# $1, mounted on the folder $2: dosdevices/d: the mount, d:: the device,
+# the drive marked cdrom in the registry (its 64-bit view, which Wine's
+# mount manager reads). Wine reads a CD's label from its device, and only
+# from a block device: d:: is the image looped read-only where losetup
+# may do that, else the image itself, which leaves the drive unlabelled.
+wine_disc() {
+  local device=$1
+  if disc_loop=$(losetup -r -f --show "$1" 2>/dev/null); then
+    device=$disc_loop
+  else
+    disc_loop=
+    echo "note ($case_name): no loop device for $1; Wine shows drive D: without its label"
+  fi
+  ln -sfn "$2" "$WINEPREFIX/dosdevices/d:"
+  ln -sfn "$device" "$WINEPREFIX/dosdevices/d::"
+  wine_step "$NALTEP_WINE" reg add 'HKLM\Software\Wine\Drives' /v d: /t REG_SZ /d cdrom \
+    /reg:64 /f || return 1
+  # A new server takes the drive up.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -p
+  wine_step "$NALTEP_WINE" cmd /c exit
+}
+
+# The disc case: the same content as a disc image with setup.exe, whose
+# autorun.inf starts it, on drive D:.
+if [ "$case_name" = disc ]; then
+  "$linux_tool" pack --iso --setup "$build/setup.exe" "$content" "$work/disc.iso" >/dev/null ||
+    fail "naltep could not make the disc image"
+  mount_disc "$work/disc.iso" "$work/disc"
+  wine_disc "$work/disc.iso" "$work/disc" || fail "Wine did not take the disc as drive D:"
+  if [ -n "$disc_loop" ]; then
+    timeout "$WINE_TIMEOUT" "$NALTEP_WINE" cmd /c vol d: 2>/dev/null | grep -q "is NALTEP" ||
+      fail "Wine does not read the disc's label NALTEP on drive D:"
+  fi
+  medium=$work/disc
+  tr -d '\r' <"$medium/autorun.inf" | grep -qx "open=$setup_name" ||
+    fail "the disc's autorun.inf does not start $setup_name"
+fi
 package=$work/package-copy
 cp "$medium/NALTEP" "$package"
 
 # Starts a program of the medium in the background, in the medium's folder
-# (C:\medium to the program).
+# (C:\medium to the program; the disc's from D:\).
 start_program() {
+  local program="./$1"
+  [ "$case_name" != disc ] || program="D:\\$1"
   XDRIVER_STATUS_FILE=$(mktemp)
   XDRIVER_OUTPUT_FILE=$(mktemp)
   (
     cd "$medium"
-    "$NALTEP_WINE" "./$1" >"$XDRIVER_OUTPUT_FILE" 2>&1
+    "$NALTEP_WINE" "$program" >"$XDRIVER_OUTPUT_FILE" 2>&1
     echo $? >"$XDRIVER_STATUS_FILE"
   ) &
   XDRIVER_SETUP_PID=$!

@@ -5,7 +5,8 @@
 # window-manager cases run it under openbox at 96, 120 and 144 pixels per
 # inch and look at the windows' frames and stacking. The cases that both
 # programs share are in cases.sh; here are how the program starts, the
-# tool, the chooser's cases on drive C: and the Linux program's own cases.
+# tool, the chooser's cases on drive C:, the disc on drive D: and the Linux
+# program's own cases.
 #
 # Usage: e2e.sh CASE BUILD_DIR
 set -euo pipefail
@@ -15,6 +16,7 @@ build=$(cd "$2" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
 . "$top/scripts/lib/xdriver.sh"
 . "$top/tests/e2e/cases.sh"
+[ "$case_name" != disc ] || require_fuse
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/naltep-e2e-XXXXXX")
 shots=$build/e2e-screenshots/$case_name
@@ -29,6 +31,7 @@ cleanup() {
     xdriver_setup_output >&2
   fi
   xdriver_stop_x
+  unmount_disc
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,6 +56,16 @@ cp "$medium/NALTEP" "$package"
 
 export NALTEP_DRIVES="C=$work/c;Z=/"
 target=$work/c/NAL_TEP
+
+# The disc case: the medium is a disc image made by the tool, mounted as
+# drive D:, and the installation is checked against the image itself.
+if [ "$case_name" = disc ]; then
+  tool pack --iso --setup "$build/setup" "$content" "$work/disc.iso" >/dev/null
+  mount_disc "$work/disc.iso" "$work/disc"
+  medium=$work/disc
+  package=$work/disc.iso
+  export NALTEP_DRIVES="C=$work/c;D=$medium;Z=/"
+fi
 
 # The window manager's cases: 96 and 120 pixels per inch on 1024 x 768,
 # 144 on 1920 x 1080.
@@ -141,14 +154,19 @@ case $case_name in
 
   window-manager-*)
     # The whole way by the keyboard, past a drive that is not ready, with
-    # a click on the blocked setup window and a minimised error display on
-    # the way; the frames as the window manager drew them.
+    # a click on the blocked setup window and each window minimised on the
+    # way; the frames as the window manager drew them.
     export NALTEP_DRIVES="C=$work/c;D=$work/no-medium;Z=/"
     start_program "$setup_name"
     setup=$(xdriver_window "Setup ...")
     frame_of setup "$setup"
     [ "$setup_left $setup_top $setup_width $setup_height" = "0 0 $screen_width $screen_height" ] ||
       fail "the setup window's frame is $setup_left,$setup_top ${setup_width}x$setup_height"
+    # openbox offers to minimise every window; with no taskbar to bring it
+    # back from, a minimised window of the program comes back by itself.
+    xdotool windowminimize "$setup"
+    sleep 0.8
+    xdriver_viewable "$setup" || fail "the minimised setup window stayed out of sight"
 
     xdriver_keys "Setup ..." Return
     dialog=$(xdriver_window "Zielverzeichnis...")
@@ -166,6 +184,9 @@ case $case_name in
     [ "$chooser_left,$chooser_top" = "$dialog_left,$((dialog_top + dialog_height))" ] ||
       fail "the chooser's frame starts at $chooser_left,$chooser_top, not below the dialog's"
     xdriver_shot "$shots/chooser.png"
+    xdotool windowminimize "$chooser"
+    sleep 0.8
+    xdriver_viewable "$chooser" || fail "the minimised chooser stayed out of sight"
 
     # A click on the setup window leaves the chooser above it.
     xdriver_click 10 $((screen_height - 10))

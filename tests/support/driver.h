@@ -35,6 +35,10 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index);
 void ChooseLine(vcl::TDriveComboBox& box, int index, Key close = Key::kReturn);
 // The window's close box.
 void CloseByCloseBox(vcl::TForm& form);
+// The window minimised as a window manager does it, whether or not the
+// window offers that; then the messages that follow are handled.
+void Minimise(vcl::TForm& form);
+bool Minimised(const vcl::TForm& form);
 // A key pressed in the message window on the screen (one shown by the
 // widget set, not answered by the tests' handler); a failure without one.
 void PressKeyInMessageWindow(Key key);

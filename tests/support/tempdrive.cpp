@@ -93,13 +93,11 @@ void TempDrive::Apply() {
 
 #endif
 
-namespace {
-
-// Host paths are UTF-8 on both platforms; the file system library would
-// read a plain string in Windows' ANSI code page.
 fs::path Utf8Path(const std::string& hostPath) {
   return fs::path(std::u8string(hostPath.begin(), hostPath.end()));
 }
+
+namespace {
 
 std::string Utf8Name(const fs::path& path) {
   const std::u8string name = path.filename().u8string();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ class TempDrive {
   std::string savedCwd_;
   std::vector<std::pair<char, std::string>> drives_;
 };
+
+// The file system library's path of a host path. Host paths are UTF-8 on
+// both platforms; the library would read a plain string in Windows' ANSI
+// code page.
+std::filesystem::path Utf8Path(const std::string& hostPath);
 
 // Small file helpers for tests.
 std::vector<std::uint8_t> ReadHostFile(const std::string& hostPath);

@@ -107,6 +107,34 @@ TEST_F(CliTest, PackListAndVerifyExitZeroOnSuccessAndOneOnBadInput) {
   EXPECT_FALSE(fs::exists(Host("medium2")));
 }
 
+// Names in any script reach the files and come back in the output as they
+// were given, "Ü" as well as letters beyond any one code page.
+TEST_F(CliTest, PathsBeyondAsciiGoThroughUnchanged) {
+  const std::string folder = "Übung Łódź ΩΣ";
+  WriteApplication(MakeApplication(321), Host(folder + "/source"));
+  const std::string medium = Host(folder + "/medium");
+  const std::string package = Host(folder + "/medium/NALTEP");
+
+  RunResult run = Naltep({"pack", "--no-setup", Host(folder + "/source"), medium});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, StartsWith("wrote " + package + " ("));
+  EXPECT_THAT(ListHostDir(medium), ElementsAre("NALTEP"));
+
+  run = Naltep({"list", package});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr(package + ": 17 entries, "));
+
+  InstallByHand(ReadHostFile(package), Host(folder + "/NAL_TEP"));
+  run = Naltep({"verify", package, Host(folder + "/NAL_TEP")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, StartsWith(Host(folder + "/NAL_TEP") + ": holds exactly what " + package));
+
+  // A message names the path as well.
+  run = Naltep({"list", Host(folder + "/fehlt")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr(Host(folder + "/fehlt") + ": "));
+}
+
 // By default pack takes the setup program that lies beside naltep itself,
 // as in the build directory.
 TEST_F(CliTest, PackTakesTheSetupBesideNaltepUnlessToldOtherwise) {

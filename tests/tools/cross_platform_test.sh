@@ -14,8 +14,12 @@ if [ ! -x "$linux" ]; then
   exit 77
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+# Every path holds names beyond ASCII, which naltep.exe takes from the wide
+# command line and writes back as UTF-8.
+work=$top/Übung-Łódź
+mkdir "$work"
 # A host path as the Windows program names it: through Wine's drive Z:.
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
 fail() {
@@ -50,7 +54,11 @@ done
 
 # Each lists and verifies the other's package; the source folder holds what
 # an installation leaves.
-windows list "$(win "$work/linux/NALTEP")" >/dev/null || fail "naltep.exe cannot list it"
+listed=$(windows list "$(win "$work/linux/NALTEP")") || fail "naltep.exe cannot list it"
+case $listed in
+*"$(win "$work/linux/NALTEP"): 17 entries"*) ;;
+*) fail "naltep.exe does not name the package as it was given: $listed" ;;
+esac
 "$linux" list "$work/windows/NALTEP" >/dev/null || fail "Linux naltep cannot list it"
 windows verify "$(win "$work/linux/NALTEP")" "$(win "$src")" >/dev/null ||
   fail "naltep.exe does not verify it"

@@ -43,7 +43,7 @@ std::string ReadText(const std::string& path) {
 // One argument of a command line as programs' start-up code splits it:
 // in quotes, a quote and the backslashes before it escaped.
 std::wstring CommandLineArgument(const std::string& text) {
-  const std::wstring wide = fs::path(text).wstring();
+  const std::wstring wide = testsupport::Utf8Path(text).wstring();
   std::wstring quoted = L"\"";
   std::size_t backslashes = 0;
   for (wchar_t c : wide) {
@@ -76,12 +76,12 @@ int Run(const std::string& binary, const std::vector<std::string>& args, const s
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = Inheritable(L"NUL", false);
-  startup.hStdOutput = Inheritable(fs::path(outPath).wstring(), true);
-  startup.hStdError = Inheritable(fs::path(errPath).wstring(), true);
+  startup.hStdOutput = Inheritable(testsupport::Utf8Path(outPath).wstring(), true);
+  startup.hStdError = Inheritable(testsupport::Utf8Path(errPath).wstring(), true);
   PROCESS_INFORMATION process{};
   const bool started =
-      CreateProcessW(fs::path(binary).wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                     0, nullptr, nullptr, &startup, &process) != 0;
+      CreateProcessW(testsupport::Utf8Path(binary).wstring().c_str(), commandLine.data(), nullptr,
+                     nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) != 0;
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }

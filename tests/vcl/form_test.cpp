@@ -118,6 +118,16 @@ TEST(Form, CloseRunsTheCloseHandlerAndOnlyHides) {
   EXPECT_TRUE(form.Showing());
 }
 
+// No window offers a minimise box, yet a window manager may minimise one
+// all the same; with no taskbar to bring it back from, it comes back.
+TEST(Form, AWindowThatIsMinimisedComesBack) {
+  TTestForm form;
+  form.Show();
+  testdriver::Minimise(form);
+  EXPECT_FALSE(testdriver::Minimised(form));
+  EXPECT_TRUE(form.Showing());
+}
+
 TEST(Form, AModalWindowClosesAfterTheHandlerThatClosedItHasReturned) {
   TTestForm form;
   form.closeOnEins = true;

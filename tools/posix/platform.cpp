@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tools/platform.h"
 
@@ -165,5 +169,11 @@ std::string ThisProgram() {
              ? std::string(self, static_cast<std::size_t>(length))
              : std::string();
 }
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return {argv + std::min(argc, 1), argv + argc};
+}
+
+void Write(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
 
 }  // namespace naltep::platform

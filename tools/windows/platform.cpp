@@ -1,11 +1,20 @@
 // The tool's system calls on Windows: durable writes with FlushFileBuffers,
-// the atomic replace with MoveFileEx, wide-character names throughout.
+// the atomic replace with MoveFileEx, wide-character names throughout,
+// converted from and to UTF-8 at each call (win/windows/text.h).
+#include <io.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tools/platform.h"
 #include "win/windows/api.h"
+#include "win/windows/text.h"
+
+// CommandLineToArgvW, for the arguments as the wide command line has them.
+#include <shellapi.h>
 
 namespace naltep::platform {
 namespace {
@@ -48,32 +57,18 @@ std::int64_t ReadFrom(HANDLE file, char* data, std::size_t count,
   return static_cast<std::int64_t>(done);
 }
 
-// A path in the system's code page, as the command line gives it, for the
-// wide-character calls.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length,
-                      nullptr, nullptr);
-  return narrow;
-}
+// A path for the wide-character calls is Wide(path): nothing, with the last
+// error ERROR_INVALID_NAME, where the path is no valid UTF-8, so that such a
+// path fails as a name Windows cannot take.
+using win::internal::Utf8;
+using win::internal::Wide;
 
 }  // namespace
 
 std::optional<FileStatus> Status(const std::string& path) {
+  const auto name = Wide(path);
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) == 0) {
+  if (!name || GetFileAttributesExW(name->c_str(), GetFileExInfoStandard, &data) == 0) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileStatus{};
     Fail();
@@ -87,11 +82,13 @@ std::optional<FileStatus> Status(const std::string& path) {
 }
 
 bool NameExists(const std::string& path) {
-  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  const auto name = Wide(path);
+  return name && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool MakeDirectory(const std::string& path) {
-  if (CreateDirectoryW(Wide(path).c_str(), nullptr) != 0) return true;
+  const auto name = Wide(path);
+  if (name && CreateDirectoryW(name->c_str(), nullptr) != 0) return true;
   const DWORD error = GetLastError();
   const auto status = Status(path);
   if (status && status->kind == FileKind::kDirectory) return true;
@@ -100,11 +97,11 @@ bool MakeDirectory(const std::string& path) {
 }
 
 std::string LastErrorText() {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, lastError, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 ? std::string(text, length) : std::string();
+      nullptr, lastError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length > 0 ? Utf8(std::wstring(text, length)) : std::string();
   LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.')) {
@@ -114,9 +111,11 @@ std::string LastErrorText() {
 }
 
 Reader::Reader(const std::string& path) {
+  const auto name = Wide(path);
   const HANDLE file =
-      CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      name ? CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+           : INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) {
     Fail();
     return;
@@ -165,7 +164,9 @@ Writer::Writer(const std::string& dir, const std::string& name, bool /*executabl
     const std::string unique =
         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
     const std::string path = JoinPath(dir, "." + name + ".tmp-" + unique);
-    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const auto wide = Wide(path);
+    if (!wide) break;
+    const HANDLE file = CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -204,12 +205,16 @@ bool Writer::FinishDurably() {
 }
 
 bool ReplaceDurably(const std::string& from, const std::string& to) {
-  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+  const auto source = Wide(from);
+  const auto destination = source ? Wide(to) : std::nullopt;
+  return (destination && MoveFileExW(source->c_str(), destination->c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) ||
          Fail();
 }
 
-void RemoveQuietly(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
+void RemoveQuietly(const std::string& path) {
+  if (const auto name = Wide(path)) DeleteFileW(name->c_str());
+}
 
 std::string ThisProgram() {
   std::wstring name(MAX_PATH, L'\0');
@@ -218,10 +223,36 @@ std::string ThisProgram() {
     if (length == 0) return {};
     if (length < name.size()) {
       name.resize(length);
-      return Narrow(name);
+      return Utf8(name);
     }
     name.resize(name.size() * 2);
   }
+}
+
+// The command line as the system keeps it, in UTF-16; argv holds it in the
+// code page, which cannot hold every name.
+std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
+  int count = 0;
+  wchar_t** const words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; words != nullptr && i < count; ++i) arguments.push_back(Utf8(words[i]));
+  LocalFree(words);
+  return arguments;
+}
+
+// A console takes the text as UTF-16, whatever its code page; a file or a
+// pipe gets the UTF-8 bytes, as the Linux build writes them.
+void Write(std::FILE* stream, const std::string& text) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  const auto wide = GetConsoleMode(handle, &mode) != 0 ? Wide(text) : std::nullopt;
+  if (!wide) {
+    std::fputs(text.c_str(), stream);
+    return;
+  }
+  std::fflush(stream);
+  DWORD written = 0;
+  WriteConsoleW(handle, wide->data(), static_cast<DWORD>(wide->size()), &written, nullptr);
 }
 
 }  // namespace naltep::platform

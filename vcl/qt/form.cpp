@@ -1,6 +1,7 @@
 // Forms on the Qt widget set: a top-level QWidget that hands its keys, its
 // Tab presses and its close box to the neutral form.
 #include <QCloseEvent>
+#include <QEvent>
 #include <QKeyEvent>
 
 #include "vcl/form.h"
@@ -22,7 +23,12 @@ class FormWidget : public QWidget {
     form_.CloseBoxClicked();
   }
 
+  // The window has no minimise box, yet a window manager may minimise it
+  // all the same (openbox offers that on every window, whatever the hints
+  // say); with no taskbar to bring it back from, it comes back at once.
+  // Activation goes to the neutral form, which keeps the focus.
   void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) BringBack(this);
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange) return;
     if (isActiveWindow()) {

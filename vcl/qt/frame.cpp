@@ -117,14 +117,7 @@ class KeepInSightFilter : public QObject {
         watched == window_ && event->type() == QEvent::WindowStateChange && OutOfSight();
     const bool otherActivated =
         watched != window_ && event->type() == QEvent::WindowActivate && OutOfSight();
-    if (minimised || otherActivated) {
-      QTimer::singleShot(0, window_, [window = window_] {
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-        window->show();
-        window->raise();
-        window->activateWindow();
-      });
-    }
+    if (minimised || otherActivated) BringBack(window_);
     return false;
   }
 
@@ -159,6 +152,15 @@ void SetTransientFor(QWidget* window, QWidget* owner) {
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
                       XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
   xcb_flush(connection);
+}
+
+void BringBack(QWidget* window) {
+  QTimer::singleShot(0, window, [window] {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+  });
 }
 
 void KeepInSight(QWidget* window, bool keep) {

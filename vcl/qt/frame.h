@@ -24,6 +24,10 @@ void MoveFrame(QWidget* window, int left, int top);
 // windows.
 void SetTransientFor(QWidget* window, QWidget* owner);
 
+// Shows a window that was minimised or hidden again, raised and active,
+// once the event that took it out of sight has been handled.
+void BringBack(QWidget* window);
+
 // While `keep` is set: a modal window that the user minimised, or that
 // went out of sight otherwise, comes back, raised and active, as soon as
 // another window of the program is activated.

@@ -229,6 +229,11 @@ HBRUSH ColorBrush(TColor color) {
 
 HICON ProgramIcon(bool small) { return Icon(small); }
 
+LRESULT WindowIcon(HWND hwnd, WPARAM type, LPARAM dpi) {
+  if (const LRESULT own = DefWindowProcW(hwnd, WM_GETICON, type, dpi)) return own;
+  return reinterpret_cast<LRESULT>(ProgramIcon(type != ICON_BIG));
+}
+
 bool PreTranslate(MSG& msg) {
   if (msg.message != WM_KEYDOWN || msg.hwnd == nullptr) return false;
   const auto key = static_cast<int>(msg.wParam);

@@ -179,6 +179,11 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
           return 0;
         }
         break;
+      case WM_SIZE:
+        // The window has no minimise box, yet a window manager or another
+        // program may minimise it all the same; it comes back at once.
+        if (wParam == SIZE_MINIMIZED) PostMessageW(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        break;
       case WM_SETFOCUS:
         if (savedFocus_ != nullptr && IsWindow(savedFocus_)) ::SetFocus(savedFocus_);
         return 0;
@@ -189,6 +194,8 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
   }
 
  private:
+  // The program's icon in the title bar; none on a dialog frame, for which
+  // WM_GETICON still answers with the program's icon (WindowIcon).
   void ApplyIcon() {
     SendMessageW(Window(), WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(dialogFrame_ ? nullptr : ProgramIcon(false)));
@@ -239,6 +246,7 @@ bool ControlFocused(HWND control) {
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (HandleControlMessage(hwnd, message, wParam, lParam, result)) return result;
+  if (message == WM_GETICON) return WindowIcon(hwnd, wParam, lParam);
   auto* peer = dynamic_cast<FormPeer*>(NativeControl::Of(hwnd));
   if (peer == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {

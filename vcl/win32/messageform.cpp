@@ -38,6 +38,8 @@ LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       if (data != nullptr) data->done = true;
       WakeLoop();
       return 0;
+    case WM_GETICON:
+      return WindowIcon(hwnd, wParam, lParam);
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(hwnd, &paint);

@@ -160,6 +160,12 @@ void EnableWindows(DisabledWindows& disabled);
 
 // The program's icon for a window; null when none is set.
 HICON ProgramIcon(bool small);
+// The answer to WM_GETICON: the window's own icon, else the program's. A
+// window without an icon of its own (a dialog frame, a message window)
+// shows none in its title bar, where Windows draws only the icon set on the
+// window; the window manager, the task switcher and Wine, which ask this
+// question, show the program's icon for it.
+LRESULT WindowIcon(HWND hwnd, WPARAM type, LPARAM dpi);
 
 // The form window of a top-level window of ours, for the key rules.
 class FormWindow {

@@ -1,5 +1,6 @@
 // UTF-8 inside the program, UTF-16 in the calls: the conversions at the edge
-// of the Windows implementation. Nothing outside win/windows/ includes this.
+// of the Windows implementation. Only the Windows implementations (win/windows/,
+// tools/windows/) include this.
 #pragma once
 
 #include <optional>

@@ -106,6 +106,14 @@ void CloseByCloseBox(vcl::TForm& form) {
   QCoreApplication::sendEvent(window, &event);
 }
 
+void Minimise(vcl::TForm& form) {
+  QWidget* window = WidgetOf(form);
+  window->setWindowState(window->windowState() | Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+}
+
+bool Minimised(const vcl::TForm& form) { return WidgetOf(form)->isMinimized(); }
+
 void PressKeyInMessageWindow(Key key) {
   QWidget* window = QApplication::activeModalWidget();
   ASSERT_NE(window, nullptr) << "no message window";

@@ -158,6 +158,13 @@ void CloseByCloseBox(vcl::TForm& form) {
   vcl::win32::ProcessPendingMessages();
 }
 
+void Minimise(vcl::TForm& form) {
+  SendMessageW(WindowOf(form), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  vcl::win32::ProcessPendingMessages();
+}
+
+bool Minimised(const vcl::TForm& form) { return IsIconic(WindowOf(form)) != FALSE; }
+
 void PressKeyInMessageWindow(Key key) {
   HWND window = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), FindMessageWindow, reinterpret_cast<LPARAM>(&window));

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "src/install/install.h"
+#include "src/installPath/installPath.h"
+#include "src/installPath1/installPath1.h"
 #include "support/driver.h"
 #include "support/tempdrive.h"
 #include "vcl/application.h"
@@ -78,6 +80,41 @@ TEST(Win32WidgetSet, TheIconIsMadeFromItsXpmPicture) {
     EXPECT_EQ(pixels.back(), 0xFFFF0000u) << "bottom right: red";
   }
   vcl::Application->SetIcon(naltep_icon);
+}
+
+HICON AskedIcon(HWND window, WPARAM type) {
+  return reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, type, 0));
+}
+
+// Every window answers the window manager, the task switcher and Wine with
+// the program's icon, large and small; the dialog frame keeps none of its
+// own, which is what its title bar would show.
+TEST(Win32WidgetSet, EveryFormCarriesTheProgramsIcon) {
+  testsupport::TempDrive drive;
+  vcl::Application->SetIcon(naltep_icon);
+  vcl::Application->CreateForm(FrmSetup);
+  auto* dialog = new TFrmPath;
+  auto* chooser = new TFrmVerzeichniswahl(dialog);
+  const struct {
+    const char* name;
+    HWND window;
+    bool iconInTitleBar;
+  } forms[] = {
+      {"setup window", WindowOf(*FrmSetup), true},
+      {"target dialog", WindowOf(*dialog), false},
+      {"chooser", WindowOf(*chooser), true},
+  };
+  for (const auto& form : forms) {
+    EXPECT_EQ(AskedIcon(form.window, ICON_BIG), vcl::win32::ProgramIcon(false)) << form.name;
+    EXPECT_EQ(AskedIcon(form.window, ICON_SMALL), vcl::win32::ProgramIcon(true)) << form.name;
+    EXPECT_EQ(AskedIcon(form.window, ICON_SMALL2), vcl::win32::ProgramIcon(true)) << form.name;
+    const LRESULT own = DefWindowProcW(form.window, WM_GETICON, ICON_SMALL, 0);
+    EXPECT_EQ(own != 0, form.iconInTitleBar) << form.name;
+  }
+  delete chooser;
+  delete dialog;
+  delete FrmSetup;
+  FrmSetup = nullptr;
 }
 
 // The gauge as it paints itself, pixel by pixel (0xRRGGBB).
@@ -172,11 +209,14 @@ struct SeenMessageWindow {
   RECT client{};
   bool ownerEnabled = true;
   HWND button = nullptr;
+  HICON bigIcon = nullptr;
+  HICON smallIcon = nullptr;
 };
 
 // Shows an error dialog over a window of the program, looks at it, and
 // presses `key` in it.
 SeenMessageWindow ShowAndPress(const std::string& text, int key) {
+  vcl::Application->SetIcon(naltep_icon);
   vcl::Application->CreateForm(FrmSetup);
   FrmSetup->Show();
   SeenMessageWindow seen;
@@ -192,6 +232,8 @@ SeenMessageWindow ShowAndPress(const std::string& text, int key) {
         GetClientRect(window, &seen.client);
         seen.ownerEnabled = IsWindowEnabled(WindowOf(*FrmSetup)) != FALSE;
         seen.button = FindWindowExW(window, nullptr, L"BUTTON", L"OK");
+        seen.bigIcon = AskedIcon(window, ICON_BIG);
+        seen.smallIcon = AskedIcon(window, ICON_SMALL);
         PostMessageW(seen.button != nullptr ? seen.button : window, WM_KEYDOWN,
                      static_cast<WPARAM>(key), 1);
       },
@@ -226,6 +268,8 @@ TEST(Win32WidgetSet, TheErrorDialogIsModalCentredAndEnterOrEscPressesOk) {
     EXPECT_EQ(seen.caption, L"Fehler");
     EXPECT_NE(seen.button, nullptr) << "one OK button";
     EXPECT_FALSE(seen.ownerEnabled) << "the other windows wait";
+    EXPECT_EQ(seen.bigIcon, vcl::win32::ProgramIcon(false)) << "the program's icon";
+    EXPECT_EQ(seen.smallIcon, vcl::win32::ProgramIcon(true));
     const int centreX = (seen.frame.left + seen.frame.right) / 2;
     const int centreY = (seen.frame.top + seen.frame.bottom) / 2;
     EXPECT_LE(std::abs(centreX - GetSystemMetrics(SM_CXSCREEN) / 2), 1);
