@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vcl/application.h"
+#include "vcl/form.h"
 
 namespace vcl {
 
@@ -33,6 +34,9 @@ TControl::TControl(TControl* parent) : TComponent(parent), parent_(parent) {
 TControl::~TControl() {
   // The native children go before the native control that holds them.
   DestroyComponents();
+  if (TForm* form = ParentForm(); form != nullptr && form->lastFocused_ == this) {
+    form->lastFocused_ = nullptr;
+  }
   if (parent_ != nullptr) {
     auto& siblings = parent_->controls_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -61,7 +65,16 @@ void TControl::SetVisible(bool visible) {
   peer_->SetVisible(visible);
 }
 
+TForm* TControl::ParentForm() {
+  TControl* top = this;
+  while (top->parent_ != nullptr) top = top->parent_;
+  return dynamic_cast<TForm*>(top);
+}
+
 void TControl::SetEnabled(bool enabled) {
+  if (!enabled && enabled_ && Focused()) {
+    if (TForm* form = ParentForm()) form->lastFocused_ = this;
+  }
   enabled_ = enabled;
   peer_->SetEnabled(enabled);
 }

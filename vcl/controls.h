@@ -13,6 +13,8 @@
 
 namespace vcl {
 
+class TForm;
+
 // Anything a form owns: it is deleted with its owner.
 class TComponent {
  public:
@@ -50,6 +52,8 @@ class TControl : public TComponent {
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
   bool Enabled() const { return enabled_; }
+  // A control disabled while it has the focus loses it; its form gives it
+  // back when the window is next activated and the control can take it.
   void SetEnabled(bool enabled);
   const std::string& Caption() const { return caption_; }
   virtual void SetCaption(const std::string& caption);
@@ -79,6 +83,8 @@ class TControl : public TComponent {
  protected:
   // A control on `parent`, which owns it. A form has no parent.
   explicit TControl(TControl* parent);
+  // The form the control is on (a form is its own); null while the form goes.
+  TForm* ParentForm();
   // Takes the native control and gives it the control's state.
   void Attach(std::unique_ptr<ws::ControlPeer> peer);
 

@@ -131,7 +131,10 @@ void TDriveComboBox::SetDrive(char letter) {
 }
 
 void TDriveComboBox::LineChosen(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= letters_.size()) return;
+  if (index < 0 || static_cast<std::size_t>(index) >= letters_.size()) {
+    SelectDrive(drive_);
+    return;
+  }
   const char chosen = letters_[static_cast<std::size_t>(index)];
   RunHandler([&] {
     try {

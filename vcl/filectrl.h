@@ -32,8 +32,10 @@ class TDriveComboBox : public TControl {
   int ItemIndex() const;
   bool TabStop() const override { return true; }
 
-  // Widget-set entry point: the user chose a line. An error goes to the
-  // default error display, and the box shows the drive that stays.
+  // Widget-set entry point: the user chose a line, or closed the open list
+  // without choosing one (-1), which leaves the box showing its drive. An
+  // error goes to the default error display, and the box shows the drive
+  // that stays.
   void LineChosen(int index);
 
  private:

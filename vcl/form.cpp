@@ -151,6 +151,18 @@ TControl* TForm::ActiveControl() {
   return active;
 }
 
+void TForm::Deactivated() {
+  active_ = false;
+  if (TControl* focused = ActiveControl()) lastFocused_ = focused;
+}
+
+void TForm::Activated() {
+  active_ = true;
+  if (lastFocused_ != nullptr && lastFocused_->CanFocus() && !lastFocused_->Focused()) {
+    lastFocused_->SetFocus();
+  }
+}
+
 void TForm::SelectNext(bool forward) {
   const std::vector<TControl*> controls = TabList();
   if (controls.empty()) return;

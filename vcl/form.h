@@ -39,6 +39,8 @@ class TForm : public TControl {
   // is after the handler that closed it has returned.
   void Close();
   bool Modal() const { return inModalLoop_; }
+  // Whether the window is the active one, which gets the keys.
+  bool Active() const { return active_; }
   // Whether the window is on the screen is Showing(); a form's Visible()
   // is not kept.
 
@@ -77,6 +79,12 @@ class TForm : public TControl {
   bool KeyDown(TKey key);
   // The close box: closes the window as Close does.
   void CloseBoxClicked() { Close(); }
+  // The window stopped being the active one: it keeps the control that had
+  // the focus.
+  void Deactivated();
+  // The window is the active one again: the focus goes back to the control
+  // that had it last, if that control can take it now.
+  void Activated();
 
  protected:
   // Subclasses call this right after their definition is loaded: scales
@@ -85,6 +93,7 @@ class TForm : public TControl {
 
  private:
   friend class TApplication;
+  friend class TControl;  // a control that goes, or loses the focus as it is disabled
   void DoClose();
   void SelectNext(bool forward);
 
@@ -97,6 +106,8 @@ class TForm : public TControl {
   bool inModalLoop_ = false;
   bool modalClosed_ = false;  // Close() while in the modal loop
   bool shownBefore_ = false;
+  bool active_ = false;
+  TControl* lastFocused_ = nullptr;  // where the focus goes back to
 };
 
 }  // namespace vcl

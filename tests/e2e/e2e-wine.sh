@@ -166,7 +166,8 @@ case $case_name in
 
   chooser-keyboard)
     # Tab to "Ändern"; in the chooser (the focus on "Abbrechen") Tab three
-    # times to the drive box and Down to d:; Shift+Tab to the directory
+    # times to the drive box; Alt+Down opens its list, Down and Esc leave it
+    # on c:, Down in the closed box goes to d:; Shift+Tab to the directory
     # list, Down and Enter open "Anwendungen"; Shift+Tab to "Akzeptieren".
     # Back in the dialog the focus is on "Ändern" again, as Windows keeps
     # it; Shift+Tab to "Akzeptieren".
@@ -174,7 +175,7 @@ case $case_name in
     start_program "$setup_name"
     xdriver_keys "Setup ..." Return
     xdriver_keys "Zielverzeichnis..." Tab Return
-    xdriver_keys "Verzeichniswahl" Tab Tab Tab Down
+    xdriver_keys "Verzeichniswahl" Tab Tab Tab alt+Down Down Escape Down
     xdriver_keys "Verzeichniswahl" shift+Tab Down Return
     xdriver_shot "$shots/chooser.png"
     xdriver_keys "Verzeichniswahl" shift+Tab Return

@@ -135,8 +135,8 @@ case $case_name in
   chooser-keyboard)
     # Tab to "Ändern"; in the chooser Tab twice to the directory list,
     # Down and Enter open "Anwendungen" (the first line below the root);
-    # Shift+Tab back to the chooser's "Akzeptieren"; in the dialog the focus
-    # is on "Akzeptieren" again.
+    # Shift+Tab back to the chooser's "Akzeptieren". Back in the dialog the
+    # focus is on "Ändern" again; Shift+Tab to "Akzeptieren".
     mkdir -p "$work/c/Anwendungen"
     start_program "$setup_name"
     xdriver_keys "Setup ..." Return
@@ -145,7 +145,7 @@ case $case_name in
     xdriver_shot "$shots/chooser.png"
     xdriver_keys "Verzeichniswahl" shift+Tab Return
     xdriver_shot "$shots/dialog-after-chooser.png"
-    xdriver_keys "Zielverzeichnis..." Return
+    xdriver_keys "Zielverzeichnis..." shift+Tab Return
     xdriver_window "..." >/dev/null
     xdriver_keys "..." Return
     expect_exit_status 0

@@ -29,14 +29,19 @@ void TypeText(vcl::TControl& control, const std::string& text);
 // A click, or a double click, on a line of the directory list.
 void ClickLine(vcl::TDirectoryListBox& list, int index);
 void DoubleClickLine(vcl::TDirectoryListBox& list, int index);
-// Chooses a line of the drive box's drop-down list.
-void ChooseLine(vcl::TDriveComboBox& box, int index);
+// Opens the drive box's drop-down list, moves the highlight to a line with
+// the arrow keys and closes the list with `close`: Enter chooses the line,
+// Esc leaves the box as it was.
+void ChooseLine(vcl::TDriveComboBox& box, int index, Key close = Key::kReturn);
 // The window's close box.
 void CloseByCloseBox(vcl::TForm& form);
 // The window minimised as a window manager does it, whether or not the
 // window offers that; then the messages that follow are handled.
 void Minimise(vcl::TForm& form);
 bool Minimised(const vcl::TForm& form);
+// A key pressed in the message window on the screen (one shown by the
+// widget set, not answered by the tests' handler); a failure without one.
+void PressKeyInMessageWindow(Key key);
 
 // Runs `action` from the message loop after `milliseconds`.
 void Later(std::function<void()> action, int milliseconds = 0);

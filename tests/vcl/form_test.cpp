@@ -19,7 +19,7 @@ using testdriver::Key;
 // button, and a record of what its handlers saw.
 class TTestForm : public vcl::TForm {
  public:
-  TTestForm() {
+  explicit TTestForm(vcl::TForm* owner = nullptr) : vcl::TForm(owner) {
     BttnEins = new vcl::TButton(this);
     BttnEins->SetName("BttnEins");
     BttnEins->SetBounds(10, 10, 85, 28);
@@ -188,25 +188,94 @@ TEST(Form, SetBoundsSetsTheOuterGeometryOfAFixedWindow) {
   EXPECT_EQ(form.ClientWidth(), 640 - frame.cx) << "the frame is the window system's";
 }
 
-TEST(DriveBox, TakesTheLineChosenInItsOpenList) {
+TEST(DriveBox, TakesTheLineChosenInItsOpenListAndNoneLeftWithEsc) {
   testsupport::ClearMessages();
   testsupport::TempDrive drive;  // the current drive is C:
 #ifndef _WIN32
   drive.AddDrive('D', "d");
 #endif
   vcl::TForm form;
-  form.SetClientSize(300, 100);
+  form.SetClientSize(300, 300);
   auto* box = new vcl::TDriveComboBox(&form);
   box->SetBounds(10, 10, 200, 24);
+  auto* list = new vcl::TDirectoryListBox(&form);
+  list->SetBounds(10, 50, 200, 200);
+  box->SetDirList(list);
   form.Show();
   // The last drive: D: here, Z: under Wine.
   const int last = static_cast<int>(box->Lines().size()) - 1;
+  const int shown = box->ItemIndex();
   ASSERT_GT(last, 0);
-  ASSERT_NE(box->ItemIndex(), last);
+  ASSERT_NE(shown, last);
+
+  testdriver::ChooseLine(*box, last, Key::kEscape);
+  EXPECT_EQ(box->ItemIndex(), shown) << "the box shows the drive it has";
+  EXPECT_EQ(box->Drive(), 'C');
+  EXPECT_EQ(list->Directory().substr(0, 2), "C:");
+
   testdriver::ChooseLine(*box, last);
   EXPECT_EQ(box->ItemIndex(), last);
   EXPECT_NE(box->Drive(), 'C');
+  EXPECT_EQ(list->Directory().front(), box->Drive());
   EXPECT_TRUE(testsupport::Messages().empty());
+}
+
+// Lets the message loop handle what is waiting (activation comes as a
+// message of the window system).
+void HandleWaitingMessages(int milliseconds = 0) {
+  bool handled = false;
+  testdriver::Later([&handled] { handled = true; }, milliseconds);
+  vcl::Application->ProcessMessagesUntil([&handled] { return handled; });
+}
+
+// A window that is active again, here after a window it owns has gone,
+// gives the focus back to the control that had it, also to one that was
+// disabled meanwhile and can take it again.
+TEST(Form, AWindowActiveAgainGivesTheFocusBackToItsLastFocusedControl) {
+  for (const bool disabledMeanwhile : {false, true}) {
+    SCOPED_TRACE(disabledMeanwhile ? "disabled while the other window is shown" : "still enabled");
+    TTestForm form;
+    form.Show();
+    HandleWaitingMessages();
+    form.BttnEins->SetFocus();
+    TTestForm other(&form);
+    if (disabledMeanwhile) form.BttnEins->SetEnabled(false);
+    other.Show();
+    HandleWaitingMessages();
+    ASSERT_EQ(other.ActiveControl(), other.BttnZwei);
+    form.BttnEins->SetEnabled(true);
+    other.Close();
+    HandleWaitingMessages();
+    testdriver::PressKey(form, Key::kReturn);
+    EXPECT_EQ(form.ActiveControl(), form.BttnEins);
+    EXPECT_EQ(form.events, std::vector<std::string>{"Eins"}) << "Enter goes to the focused button";
+  }
+}
+
+// After a message window the window the user was in is active again, with
+// the focus where it was, not the window that owns it.
+TEST(Form, AfterAMessageWindowTheWindowTheUserWasInIsActiveAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "open fault: under Wine the window manager activates the owner afterwards";
+#endif
+  TTestForm form;
+  form.Show();
+  HandleWaitingMessages(300);
+  TTestForm other(&form);
+  other.throwOnEins = true;
+  other.Show();
+  HandleWaitingMessages(300);
+  other.BttnEins->SetFocus();
+  ASSERT_TRUE(other.Active());
+  vcl::Application->SetMessageHandler(nullptr);  // the message window itself
+  testdriver::Later([] { testdriver::PressKeyInMessageWindow(Key::kReturn); }, 200);
+  testdriver::PressKey(other, Key::kReturn);
+  testsupport::AnswerMessagesAutomatically();
+  HandleWaitingMessages();
+  EXPECT_TRUE(other.Active());
+  EXPECT_FALSE(form.Active());
+  EXPECT_EQ(other.ActiveControl(), other.BttnEins);
+  EXPECT_EQ(other.events, std::vector<std::string>{"Eins"});
 }
 
 TEST(Label, SizesItselfToItsTextInItsFont) {

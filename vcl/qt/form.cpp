@@ -26,9 +26,16 @@ class FormWidget : public QWidget {
   // The window has no minimise box, yet a window manager may minimise it
   // all the same (openbox offers that on every window, whatever the hints
   // say); with no taskbar to bring it back from, it comes back at once.
+  // Activation goes to the neutral form, which keeps the focus.
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::WindowStateChange && isMinimized()) BringBack(this);
     QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    if (isActiveWindow()) {
+      form_.Activated();
+    } else {
+      form_.Deactivated();
+    }
   }
 
   // Keys that the focused control left alone arrive here.
@@ -98,7 +105,12 @@ class FormPeer : public Peer<ws::FormPeer, FormWidget> {
     widget()->raise();
     widget()->activateWindow();
   }
-  void Hide() override { widget()->hide(); }
+  void Hide() override {
+    const bool wasActive = widget()->isActiveWindow();
+    widget()->hide();
+    // As on Windows, the owner of an active window that goes is active next.
+    if (wasActive && owner_ != nullptr && owner_->isVisible()) owner_->activateWindow();
+  }
   void SetModal(bool modal) override {
     widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     KeepInSight(widget(), modal);

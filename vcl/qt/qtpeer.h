@@ -31,7 +31,12 @@ class Peer : public Base {
     widget_->setGeometry(r.Left, r.Top, r.Width, r.Height);
   }
   void SetVisible(bool visible) override { widget_->setVisible(visible); }
-  void SetEnabled(bool enabled) override { widget_->setEnabled(enabled); }
+  void SetEnabled(bool enabled) override {
+    // A control disabled with the focus loses it, and no other control
+    // takes it (Qt would move it on to the next one).
+    if (!enabled) widget_->clearFocus();
+    widget_->setEnabled(enabled);
+  }
   void SetText(const std::string& text) override {
     if constexpr (requires { widget_->setText(QString()); }) widget_->setText(ToQString(text));
   }

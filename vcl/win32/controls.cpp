@@ -367,6 +367,12 @@ class ListPeer : public Peer<ws::ListPeer> {
     return static_cast<int>(SendMessageW(Window(), kind_.getCurSel, 0, 0));
   }
   void Command(int code) override {
+    // The open list closed without a choice (Esc, a click elsewhere): the
+    // box shows what it showed before, not the highlighted line.
+    if (kind_.dropDown && code == CBN_SELENDCANCEL) {
+      chosen_(-1);
+      return;
+    }
     // A line chosen in the open list, or with the arrow keys in the closed
     // box; a double click in the list box.
     const bool chosen = kind_.dropDown

@@ -170,7 +170,11 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
         if (LOWORD(wParam) == WA_INACTIVE) {
           HWND focus = GetFocus();
           if (focus != nullptr && IsChild(Window(), focus)) savedFocus_ = focus;
-        } else if (savedFocus_ != nullptr && IsWindow(savedFocus_)) {
+          form_.Deactivated();
+          break;
+        }
+        form_.Activated();
+        if (savedFocus_ != nullptr && IsWindow(savedFocus_)) {
           ::SetFocus(savedFocus_);
           return 0;
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -84,9 +85,7 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
   QTest::mouseRelease(widget->viewport(), Qt::LeftButton, {}, at);
 }
 
-void ChooseLine(vcl::TDriveComboBox& box, int index) {
-  // Opens the drop-down list, moves to the line with the arrow keys and
-  // takes it with Enter.
+void ChooseLine(vcl::TDriveComboBox& box, int index, Key close) {
   auto* widget = static_cast<QComboBox*>(WidgetOf(box));
   widget->showPopup();
   QAbstractItemView* list = widget->view();
@@ -96,7 +95,7 @@ void ChooseLine(vcl::TDriveComboBox& box, int index) {
   for (int row = list->currentIndex().row(); row > index; --row) {
     QTest::keyClick(list, Qt::Key_Up);
   }
-  QTest::keyClick(list, Qt::Key_Return);
+  QTest::keyClick(list, QtKey(close));
 }
 
 void CloseByCloseBox(vcl::TForm& form) {
@@ -114,6 +113,12 @@ void Minimise(vcl::TForm& form) {
 }
 
 bool Minimised(const vcl::TForm& form) { return WidgetOf(form)->isMinimized(); }
+
+void PressKeyInMessageWindow(Key key) {
+  QWidget* window = QApplication::activeModalWidget();
+  ASSERT_NE(window, nullptr) << "no message window";
+  QTest::keyClick(window, QtKey(key));
+}
 
 void Later(std::function<void()> action, int milliseconds) {
   QTimer::singleShot(milliseconds, std::move(action));

@@ -1,6 +1,8 @@
 // The test driver on the Win32 widget set: mouse and key messages sent or
 // posted to the native controls, then the messages they cause processed,
 // as the message loop would.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -80,6 +82,15 @@ void CALLBACK RunAction(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*ti
   action();
 }
 
+// Finds the program's message window among the thread's windows.
+BOOL CALLBACK FindMessageWindow(HWND hwnd, LPARAM found) {
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (std::wstring(name) != vcl::win32::kMessageClass) return TRUE;
+  *vcl::win32::FromNumber<HWND*>(found) = hwnd;
+  return FALSE;
+}
+
 }  // namespace
 
 // The screen is the one Wine shows on (scripts/wine-tests: 1024 x 768 at
@@ -130,16 +141,15 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
   vcl::win32::ProcessPendingMessages();
 }
 
-void ChooseLine(vcl::TDriveComboBox& box, int index) {
-  // Opens the drop-down list with F4, moves to the line with the arrow keys
-  // and takes it with Enter.
+void ChooseLine(vcl::TDriveComboBox& box, int index, Key close) {
+  // F4 opens the drop-down list.
   HWND hwnd = WindowOf(box);
   PostKey(hwnd, VK_F4);
   vcl::win32::ProcessPendingMessages();
   auto row = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
   for (; row < index; ++row) PostKey(hwnd, VK_DOWN);
   for (; row > index; --row) PostKey(hwnd, VK_UP);
-  PostKey(hwnd, VK_RETURN);
+  PostKey(hwnd, VirtualKey(close));
   vcl::win32::ProcessPendingMessages();
 }
 
@@ -154,6 +164,17 @@ void Minimise(vcl::TForm& form) {
 }
 
 bool Minimised(const vcl::TForm& form) { return IsIconic(WindowOf(form)) != FALSE; }
+
+void PressKeyInMessageWindow(Key key) {
+  HWND window = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindMessageWindow, reinterpret_cast<LPARAM>(&window));
+  ASSERT_NE(window, nullptr) << "no message window";
+  // The key goes to the window's control with the focus, its OK button.
+  HWND focus = GetFocus();
+  PostKey(focus != nullptr && GetAncestor(focus, GA_ROOT) == window ? focus : window,
+          VirtualKey(key));
+  vcl::win32::ProcessPendingMessages();
+}
 
 void Later(std::function<void()> action, int milliseconds) {
   const UINT_PTR id = SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), RunAction);
