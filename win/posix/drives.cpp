@@ -492,9 +492,10 @@ int CompareNames(const std::string& a, const std::string& b) {
     german->setStrength(icu::Collator::SECONDARY);
     return german;
   }();
+  if (!collator) return a.compare(b);
   UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult order = collator ? collator->compareUTF8(a, b, status) : UCOL_EQUAL;
-  return !collator || U_FAILURE(status) ? a.compare(b) : order;
+  const UCollationResult order = collator->compareUTF8(a, b, status);
+  return U_FAILURE(status) ? a.compare(b) : order;
 }
 
 namespace internal {
