@@ -186,6 +186,36 @@ case $case_name in
     expect_installed "$work/d/Anwendungen"
     ;;
 
+  chooser-error)
+    # In the chooser on drive D: (Tab three times, Down) the folder
+    # "Anwendungen" goes away while it is listed; opening it (Shift+Tab,
+    # Down, Enter) ends in the error display. Dismissed, the error display
+    # leaves the chooser active, and it stays so once the window manager
+    # has settled: keys typed without focusing a window reach it, and from
+    # the directory list Shift+Tab reaches "Akzeptieren".
+    mkdir -p "$work/d/Anwendungen"
+    start_program "$setup_name"
+    xdriver_keys "Setup ..." Return
+    xdriver_keys "Zielverzeichnis..." Tab Return # "Ändern"
+    chooser=$(xdriver_window "Verzeichniswahl")
+    xdriver_keys "Verzeichniswahl" Tab Tab Tab Down
+    rmdir "$work/d/Anwendungen"
+    xdriver_keys "Verzeichniswahl" shift+Tab Down Return
+    xdriver_window "setup" >/dev/null
+    xdriver_shot "$shots/error.png"
+    xdriver_keys "setup" Return
+    sleep 0.5
+    [ "$(xdotool getactivewindow)" = "$chooser" ] || fail "the chooser is not active again"
+    xdotool key --delay 80 shift+Tab Return
+    sleep 0.5
+    xdriver_viewable "$chooser" && fail "the keys did not reach the chooser's Akzeptieren"
+    xdriver_keys "Zielverzeichnis..." shift+Tab Return # "Akzeptieren"
+    xdriver_window "..." >/dev/null
+    xdriver_keys "..." Return
+    expect_exit_status 0
+    expect_installed "$work/d"
+    ;;
+
   *)
     shared_case "$case_name"
     ;;

@@ -19,7 +19,10 @@ using testdriver::Key;
 // button, and a record of what its handlers saw.
 class TTestForm : public vcl::TForm {
  public:
-  explicit TTestForm(vcl::TForm* owner = nullptr) : vcl::TForm(owner) {
+  explicit TTestForm(vcl::TForm* owner = nullptr,
+                     vcl::TBorderStyle border = vcl::TBorderStyle::bsSizeable)
+      : vcl::TForm(owner) {
+    SetBorderStyle(border);
     BttnEins = new vcl::TButton(this);
     BttnEins->SetName("BttnEins");
     BttnEins->SetBounds(10, 10, 85, 28);
@@ -253,15 +256,13 @@ TEST(Form, AWindowActiveAgainGivesTheFocusBackToItsLastFocusedControl) {
 }
 
 // After a message window the window the user was in is active again, with
-// the focus where it was, not the window that owns it.
+// the focus where it was, not the window that owns it; here a fixed-size
+// window with an owner, as the chooser is.
 TEST(Form, AfterAMessageWindowTheWindowTheUserWasInIsActiveAgain) {
-#ifdef _WIN32
-  GTEST_SKIP() << "open fault: under Wine the window manager activates the owner afterwards";
-#endif
   TTestForm form;
   form.Show();
   HandleWaitingMessages(300);
-  TTestForm other(&form);
+  TTestForm other(&form, vcl::TBorderStyle::bsSingle);
   other.throwOnEins = true;
   other.Show();
   HandleWaitingMessages(300);
@@ -271,7 +272,7 @@ TEST(Form, AfterAMessageWindowTheWindowTheUserWasInIsActiveAgain) {
   testdriver::Later([] { testdriver::PressKeyInMessageWindow(Key::kReturn); }, 200);
   testdriver::PressKey(other, Key::kReturn);
   testsupport::AnswerMessagesAutomatically();
-  HandleWaitingMessages();
+  HandleWaitingMessages(300);  // a window manager may change the active window meanwhile
   EXPECT_TRUE(other.Active());
   EXPECT_FALSE(form.Active());
   EXPECT_EQ(other.ActiveControl(), other.BttnEins);

@@ -89,7 +89,7 @@ class GroupBoxPeer : public Peer<ws::ControlPeer>, public Container {
 
 class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow {
  public:
-  FormPeer(TForm& form, HWND owner) : form_(form) {
+  FormPeer(TForm& form, HWND owner) : form_(form), owned_(owner != nullptr) {
     HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", style_, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 100, 100, owner, nullptr, Instance(), nullptr);
     Adopt(hwnd);
@@ -127,9 +127,14 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
     SetWindowPos(Window(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) override {
-    // No minimise or maximise box; a dialog frame shows no icon.
-    style_ =
-        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | (fixedSize ? 0 : WS_THICKFRAME);
+    // No minimise or maximise box; a dialog frame shows no icon. A form
+    // with an owner is a pop-up window: Windows gives the activation back
+    // to its owner when it goes, and under Wine the window manager takes a
+    // fixed-size one for a dialog of its owner, which it activates when it
+    // appears and again after a message window, as it does not for an owned
+    // window that it has to leave out of its taskbar.
+    style_ = (owned_ ? WS_POPUP : WS_OVERLAPPED) | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN |
+             (fixedSize ? 0 : WS_THICKFRAME);
     exStyle_ = WS_EX_CONTROLPARENT | (dialogFrame ? WS_EX_DLGMODALFRAME : 0) |
                (stayOnTop ? WS_EX_TOPMOST : 0);
     dialogFrame_ = dialogFrame;
@@ -204,6 +209,7 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
   }
 
   TForm& form_;
+  bool owned_;
   DWORD style_ = WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
   DWORD exStyle_ = WS_EX_CONTROLPARENT;
   bool dialogFrame_ = false;
