@@ -25,6 +25,7 @@ TEST_F(SetupWindowTest, TheWindowsHaveAFixedFrameWithOnlyACloseBox) {
   EXPECT_EQ(setup.bounds, (vcl::TRect{0, 0, 1024, 768})) << "the whole screen";
   EXPECT_EQ(setup.client, (vcl::TSize{FrmSetup->ClientWidth(), FrmSetup->ClientHeight()}));
   EXPECT_FALSE(setup.stayOnTop);
+  FrmSetup->Show();
 
   testdriver::Later([] {
     const testdriver::Frame dialog = testdriver::FrameOf(*FrmPath);
