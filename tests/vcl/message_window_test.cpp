@@ -66,11 +66,15 @@ TEST(MessageWindow, EnterAndEscPressOk) {
   }
 }
 
-TEST(MessageWindow, HasItsCaptionOneOkButtonAndIsCentredAndModal) {
+TEST(MessageWindow, HasItsCaptionOneOkButtonAndIsCentredModalAndAboveAll) {
   const Seen seen = ShowAndPress(kError, Key::kReturn);
   EXPECT_EQ(seen.view.caption, "Fehler");
   EXPECT_EQ(seen.view.buttons, std::vector<std::string>{"OK"});
   EXPECT_FALSE(seen.windowBeneathUsable) << "the program's other windows wait";
+  EXPECT_TRUE(seen.view.frame.stayOnTop);
+  EXPECT_TRUE(seen.view.frame.closeBox);
+  EXPECT_FALSE(seen.view.frame.minimiseBox);
+  EXPECT_FALSE(seen.view.frame.maximiseBox);
   const vcl::TRect& frame = seen.view.frame.bounds;
   EXPECT_LE(std::abs(frame.Left + frame.Width / 2 - vcl::Screen::Width() / 2), 1);
   EXPECT_LE(std::abs(frame.Top + frame.Height / 2 - vcl::Screen::Height() / 2), 1);
