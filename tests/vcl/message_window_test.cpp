@@ -26,6 +26,7 @@ const vcl::MessageRequest kError{vcl::MessageKind::kMessageDialog, "Fehler",
 struct Seen {
   testdriver::MessageWindowView view;
   bool windowBeneathUsable = true;
+  bool looked = false;
 };
 
 // Shows the message window itself (not the tests' handler that answers it)
@@ -41,6 +42,7 @@ Seen ShowAndPress(const vcl::MessageRequest& request, Key key) {
       [&seen, &beneath, key] {
         seen.view = testdriver::SeeMessageWindow();
         seen.windowBeneathUsable = testdriver::Usable(beneath);
+        seen.looked = true;
         testdriver::PressKeyInMessageWindow(key);
       },
       200);
@@ -53,6 +55,8 @@ Seen ShowAndPress(const vcl::MessageRequest& request, Key key) {
   };
   vcl::Application->SetMessageHandler(nullptr);
   vcl::Application->ShowMessageWindow(request);
+  EXPECT_TRUE(seen.looked) << "the window went before a key was pressed in it";
+  vcl::Application->ProcessMessagesUntil([&seen] { return seen.looked; });
   testsupport::AnswerMessagesAutomatically();
   EXPECT_TRUE(testdriver::Usable(beneath)) << "usable again afterwards";
   return seen;
