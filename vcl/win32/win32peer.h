@@ -75,7 +75,7 @@ class NativeControl {
   TColor color_ = TColor::clBtnFace;
 };
 
-class LabelPeerImpl;
+class LabelPeer;
 
 // A window that holds controls (a form, a group box). It paints
 // its background and the labels on it, which have no window of their own.
@@ -84,8 +84,8 @@ class Container {
   virtual ~Container() = default;
   virtual HWND ClientWindow() const = 0;
 
-  void AddLabel(LabelPeerImpl* label) { labels_.push_back(label); }
-  void RemoveLabel(LabelPeerImpl* label);
+  void AddLabel(LabelPeer* label) { labels_.push_back(label); }
+  void RemoveLabel(LabelPeer* label);
   // Paints the background and every visible label, in their order.
   void Paint(HDC dc, const RECT& area) const;
 
@@ -94,11 +94,15 @@ class Container {
 
  private:
   TColor background_ = TColor::clBtnFace;
-  std::vector<LabelPeerImpl*> labels_;
+  std::vector<LabelPeer*> labels_;
 };
 
 // The container a peer's controls go into.
 Container& ContainerOf(ws::ControlPeer& parent);
+
+// What a window that holds controls does with the messages of its
+// controls: true when the message was one of theirs, with its result.
+bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 // The peer of one native control: what every control does.
 template <class Base>
