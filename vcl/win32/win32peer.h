@@ -9,6 +9,7 @@
 #include "vcl/application.h"
 #include "vcl/widgetset.h"
 #include "win/windows/api.h"
+#include "win/windows/text.h"
 
 namespace vcl::win32 {
 
@@ -18,8 +19,13 @@ T FromNumber(LONG_PTR value) {
   return reinterpret_cast<T>(value);  // NOLINT(performance-no-int-to-ptr)
 }
 
-std::wstring Wide(const std::string& text);
-std::string Utf8(const std::wstring& text);
+// UTF-8 in the program, UTF-16 in the calls, converted as win/ converts.
+// Every text a window shows is valid UTF-8 (the program's own, and the
+// names win/ hands back); one that is not would show as nothing.
+inline std::wstring Wide(const std::string& text) {
+  return win::internal::Wide(text).value_or(std::wstring());
+}
+using win::internal::Utf8;
 
 // A font as a GDI font: Arial at its pixel height (the character height,
 // as the forms store it). The widget set keeps each one until it ends.
