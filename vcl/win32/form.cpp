@@ -134,25 +134,23 @@ LRESULT FormPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
+        // Windows keeps no focus for a window that is not active: the form
+        // keeps it (FocusControl), so that Focused still answers.
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(Window(), focus)) savedFocus_ = focus;
         form_.Deactivated();
         break;
       }
+      // Windows gives the focus to the window itself; the neutral form
+      // then gives it back to the control that had it.
+      DefWindowProcW(Window(), message, wParam, lParam);
       form_.Activated();
-      if (savedFocus_ != nullptr && IsWindow(savedFocus_)) {
-        ::SetFocus(savedFocus_);
-        return 0;
-      }
-      break;
+      return 0;
     case WM_SIZE:
       // The window has no minimise box, yet a window manager or another
       // program may minimise it all the same; it comes back at once.
       if (wParam == SIZE_MINIMIZED) PostMessageW(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
       break;
-    case WM_SETFOCUS:
-      if (savedFocus_ != nullptr && IsWindow(savedFocus_)) ::SetFocus(savedFocus_);
-      return 0;
     default:
       break;
   }

@@ -136,8 +136,10 @@ class Peer : public Base, public NativeControl {
   void* Handle() const override { return Window(); }
 };
 
-// Focus in a form that may not be the active window: the form keeps the
-// control that is to have the focus when it is activated.
+// Focus in a form that may not be the active window. Windows keeps a focus
+// only for the active window, so the form keeps the control that has the
+// focus in it while it is not active; giving the focus back when the form
+// is active again is the neutral form's (TForm::Activated).
 void FocusControl(HWND control);
 bool ControlFocused(HWND control);
 
