@@ -8,10 +8,10 @@
 
 #include "support/driver.h"
 #include "support/messages.h"
+#include "support/watchdog.h"
 #include "vcl/application.h"
 #include "vcl/form.h"
 #include "vcl/screen.h"
-#include "vcl/timer.h"
 
 namespace {
 
@@ -46,13 +46,7 @@ Seen ShowAndPress(const vcl::MessageRequest& request, Key key) {
         testdriver::PressKeyInMessageWindow(key);
       },
       200);
-  vcl::TTimer watchdog(nullptr);
-  watchdog.SetInterval(3000);
-  watchdog.OnTimer = [&watchdog] {
-    watchdog.SetEnabled(false);
-    ADD_FAILURE() << "the message window stayed";
-    vcl::Application->Terminate();
-  };
+  const testsupport::Watchdog watchdog(3000, "the message window stayed");
   vcl::Application->SetMessageHandler(nullptr);
   vcl::Application->ShowMessageWindow(request);
   EXPECT_TRUE(seen.looked) << "the window went before a key was pressed in it";
