@@ -478,11 +478,11 @@ PackageReport ReadPackage(const std::string& path) {
             {Problem::kNegativePayload, entry.slot.number,
              EntryAt(entry) + ": negative payload length " + std::to_string(*entry.payloadLength)});
       } else if (!entry.HasValidPayload()) {
-        report.findings.push_back({Problem::kPayloadTooLong, entry.slot.number,
-                                   EntryAt(entry) + ": payload length " +
-                                       std::to_string(*entry.payloadLength) + ", but only " +
-                                       Bytes(static_cast<std::uint64_t>(entry.length) - 4) +
-                                       " follow it in the entry"});
+        report.findings.push_back(
+            {Problem::kPayloadTooLong, entry.slot.number,
+             EntryAt(entry) + ": payload length " + std::to_string(*entry.payloadLength) +
+                 ", but the entry has only " + Bytes(static_cast<std::uint64_t>(entry.length) - 4) +
+                 " after it"});
       }
     }
     position += kLengthFieldSize + static_cast<std::uint64_t>(entry.length);

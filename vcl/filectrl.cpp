@@ -90,7 +90,6 @@ std::vector<TListLine> DirectoryLines(const std::string& directory,
 
 std::vector<std::string> VisibleSubdirectories(const std::string& hostPath) {
   std::vector<std::string> names = win::SubdirectoryNames(hostPath);
-  std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const int order = win::CompareNames(a, b);
     return order != 0 ? order < 0 : a < b;

@@ -105,8 +105,9 @@ std::string DriveText(const win::DriveInfo& drive);
 std::vector<TListLine> DirectoryLines(const std::string& directory,
                                       const std::vector<std::string>& subdirectories);
 
-// The subdirectories of a host folder, sorted without regard to case,
-// those whose name starts with a dot (hidden) left out.
+// The subdirectories of a host folder that the user is meant to see (hidden
+// and system folders left out, see win::SubdirectoryNames), sorted without
+// regard to case.
 std::vector<std::string> VisibleSubdirectories(const std::string& hostPath);
 
 }  // namespace vcl

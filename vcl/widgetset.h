@@ -2,12 +2,12 @@
 //
 // Each neutral control owns one peer, made by the factory function for its
 // kind. The widget set linked into the program (vcl/qt/ on Linux,
-// vcl/win32/ on Windows) defines these functions; exactly one widget set is
-// linked per build. A peer creates and updates the native control, paints
-// what has no native control, and hands clicks, keys and timer ticks back
-// to its neutral control by calling that control's widget-set entry points
-// (marked so in the control's class). A peer decides nothing the neutral
-// core decides.
+// vcl/win32/ on Windows) defines these functions, all of them in its
+// factories.cpp; exactly one widget set is linked per build. A peer creates
+// and updates the native control, paints what has no native control, and
+// hands clicks, keys and timer ticks back to its neutral control by calling
+// that control's widget-set entry points (marked so in the control's
+// class). A peer decides nothing the neutral core decides.
 #pragma once
 
 #include <functional>

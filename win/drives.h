@@ -50,9 +50,12 @@ std::vector<DriveInfo> ListDrives();
 // that is no drive).
 bool DriveReady(char letter);
 
-// The names of the folders in the host folder `hostPath` (following links),
-// without "." and "..", in the order the system gives them; none when it
-// cannot be read.
+// The names of the folders in the host folder `hostPath` (following links)
+// that the user is meant to see, in the order the system gives them; none
+// when it cannot be read. Left out: "." and "..", and hidden and system
+// folders: on Windows those with the hidden or system attribute
+// ("System Volume Information", "$RECYCLE.BIN"), on the stand-in those
+// whose names start with ".".
 std::vector<std::string> SubdirectoryNames(const std::string& hostPath);
 
 // Orders two names as the system sorts them for a German user: without

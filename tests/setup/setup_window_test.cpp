@@ -10,7 +10,7 @@
 #include "setup_fixture.h"
 #include "support/driver.h"
 #include "support/package.h"
-#include "vcl/timer.h"
+#include "support/watchdog.h"
 #include "win/win.h"
 
 namespace {
@@ -23,13 +23,7 @@ using testsupport::Messages;
 // Runs the message loop until the program asks for its end, or fails the
 // test after ten seconds.
 void RunUntilTerminated() {
-  vcl::TTimer watchdog(nullptr);
-  watchdog.SetInterval(10000);
-  watchdog.OnTimer = [&watchdog] {
-    watchdog.SetEnabled(false);
-    ADD_FAILURE() << "the program did not end";
-    vcl::Application->Terminate();
-  };
+  const testsupport::Watchdog watchdog(10000, "the program did not end");
   vcl::Application->Run();
 }
 

@@ -4,8 +4,10 @@
 // real ones do. What a control shows is read from the control itself.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "vcl/controls.h"
 #include "vcl/filectrl.h"
@@ -42,6 +44,45 @@ bool Minimised(const vcl::TForm& form);
 // A key pressed in the message window on the screen (one shown by the
 // widget set, not answered by the tests' handler); a failure without one.
 void PressKeyInMessageWindow(Key key);
+
+// What a control shows, as it paints itself: rows from the top, each pixel
+// 0xRRGGBB.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const {
+    return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x));
+  }
+};
+Picture Grab(const vcl::TControl& control);
+
+// A window's frame as the window system has it: its outer bounds on the
+// screen, the client area inside, and what the frame offers the user.
+struct Frame {
+  vcl::TRect bounds;
+  vcl::TSize client;
+  bool fixedSize = false;  // no border to drag
+  bool minimiseBox = false;
+  bool maximiseBox = false;
+  bool closeBox = false;
+  bool stayOnTop = false;  // above the windows of other programs
+};
+Frame FrameOf(const vcl::TForm& form);
+// Whether the user can use the window now: no modal window of the program
+// keeps it waiting.
+bool Usable(const vcl::TForm& form);
+
+// The program's message window on the screen, as the user sees it; a
+// failure, and an empty view, without one. Message windows of other
+// programs on the same screen are not the program's.
+struct MessageWindowView {
+  std::string caption;
+  Frame frame;
+  std::vector<std::string> buttons;  // their texts
+};
+MessageWindowView SeeMessageWindow();
 
 // Runs `action` from the message loop after `milliseconds`.
 void Later(std::function<void()> action, int milliseconds = 0);

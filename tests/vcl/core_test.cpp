@@ -2,10 +2,6 @@
 // application title, and the lines of the drive box and directory list.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <string>
 #include <vector>
 
@@ -13,6 +9,12 @@
 #include "vcl/application.h"
 #include "vcl/filectrl.h"
 #include "vcl/screen.h"
+
+#ifdef _WIN32
+#include "win/windows/api.h"
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -89,12 +91,36 @@ TEST(DirectoryLines, AreThePathLevelsIndented4PxEachThenTheSubdirectories) {
   EXPECT_EQ(vcl::DirectoryLines("C:\\", {"a"})[1].indent, 4);
 }
 
+// Folders the user is not meant to see: on Windows those with the hidden or
+// system attribute, elsewhere those whose names start with a dot.
+void MakeHiddenFolders(const testsupport::TempDrive& drive) {
+#ifdef _WIN32
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } folders[] = {
+      {"Versteckt", FILE_ATTRIBUTE_HIDDEN},
+      {"System Volume Information", FILE_ATTRIBUTE_SYSTEM},
+      {"$RECYCLE.BIN", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+  };
+  for (const auto& folder : folders) {
+    testsupport::MakeHostDir(drive.Host(folder.name));
+    EXPECT_TRUE(SetFileAttributesW(testsupport::Utf8Path(drive.Host(folder.name)).c_str(),
+                                   folder.attributes))
+        << folder.name;
+  }
+#else
+  testsupport::MakeHostDir(drive.Host(".versteckt"));
+#endif
+}
+
 TEST(VisibleSubdirectories, AreSortedWithoutRegardToCaseWithoutHiddenOnesOrFiles) {
   testsupport::TempDrive drive;
-  for (const char* dir : {"zeta", "beta", "Alpha", ".versteckt", "Übungen", "gamma", "Äpfel",
-                          "alpha2", "Anwendungen"}) {
+  for (const char* dir :
+       {"zeta", "beta", "Alpha", "Übungen", "gamma", "Äpfel", "alpha2", "Anwendungen"}) {
     testsupport::MakeHostDir(drive.Host(dir));
   }
+  MakeHiddenFolders(drive);
   testsupport::WriteHostFile(drive.Host("datei"), std::string("x"));
   // Umlauts sort beside their base letters, as Windows sorts for a German user.
   EXPECT_EQ(vcl::VisibleSubdirectories(drive.Root()),

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "vcl/qt/messageform.h"
-#include "vcl/qt/qtpeer.h"
+#include "vcl/qt/peers.h"
 
 namespace vcl::qt {
 
@@ -64,57 +64,52 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
   bool dismissed_ = false;
 };
 
-class ApplicationPeer : public ws::ApplicationPeer {
- public:
-  // The program reads no arguments, so Qt is handed none of the user's
-  // either (no -platform, -display or -style): only the program's name.
-  ApplicationPeer(int& /*argc*/, char** argv) : argv_{argv[0], nullptr} {
-    // The forms rescale themselves to the screen's density.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    app_ = std::make_unique<QApplication>(argc_, argv_.data());
-    QApplication::setStyle(QStyleFactory::create("Windows"));
-    QApplication::setPalette(QApplication::style()->standardPalette());
-    // The program ends when it says so, not when its last window goes.
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-
-  void SetDefaultFont(const TFont& font) override { QApplication::setFont(ToQFont(font)); }
-  void SetIcon(const char* const* xpm) override {
-    QApplication::setWindowIcon(QIcon(QPixmap(xpm)));
-  }
-  bool WaitForMessages() override {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return true;
-  }
-  void Wake() override { QCoreApplication::eventDispatcher()->wakeUp(); }
-  int ScreenWidth() const override { return QGuiApplication::primaryScreen()->geometry().width(); }
-  int ScreenHeight() const override {
-    return QGuiApplication::primaryScreen()->geometry().height();
-  }
-  int PixelsPerInch() const override {
-    return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
-  }
-  TSize TextExtent(const TFont& font, const std::string& text) const override {
-    const QFontMetrics metrics(ToQFont(font));
-    return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
-  }
-  std::unique_ptr<ws::MessageWindowPeer> ShowMessage(const MessageRequest& request) override {
-    return std::make_unique<MessageWindowPeer>(request);
-  }
-
- private:
-  int argc_ = 1;
-  std::array<char*, 2> argv_;
-  std::unique_ptr<QApplication> app_;
-};
-
 }  // namespace
-}  // namespace vcl::qt
 
-namespace vcl::ws {
-
-std::unique_ptr<ApplicationPeer> CreateApplicationPeer(int& argc, char** argv) {
-  return std::make_unique<qt::ApplicationPeer>(argc, argv);
+// The program reads no arguments, so Qt is handed none of the user's
+// either (no -platform, -display or -style): only the program's name.
+ApplicationPeer::ApplicationPeer(int& /*argc*/, char** argv) : argv_{argv[0], nullptr} {
+  // The forms rescale themselves to the screen's density.
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  app_ = std::make_unique<QApplication>(argc_, argv_.data());
+  QApplication::setStyle(QStyleFactory::create("Windows"));
+  QApplication::setPalette(QApplication::style()->standardPalette());
+  // The program ends when it says so, not when its last window goes.
+  QApplication::setQuitOnLastWindowClosed(false);
 }
 
-}  // namespace vcl::ws
+void ApplicationPeer::SetDefaultFont(const TFont& font) { QApplication::setFont(ToQFont(font)); }
+
+void ApplicationPeer::SetIcon(const char* const* xpm) {
+  QApplication::setWindowIcon(QIcon(QPixmap(xpm)));
+}
+
+bool ApplicationPeer::WaitForMessages() {
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return true;
+}
+
+void ApplicationPeer::Wake() { QCoreApplication::eventDispatcher()->wakeUp(); }
+
+int ApplicationPeer::ScreenWidth() const {
+  return QGuiApplication::primaryScreen()->geometry().width();
+}
+
+int ApplicationPeer::ScreenHeight() const {
+  return QGuiApplication::primaryScreen()->geometry().height();
+}
+
+int ApplicationPeer::PixelsPerInch() const {
+  return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+}
+
+TSize ApplicationPeer::TextExtent(const TFont& font, const std::string& text) const {
+  const QFontMetrics metrics(ToQFont(font));
+  return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
+}
+
+std::unique_ptr<ws::MessageWindowPeer> ApplicationPeer::ShowMessage(const MessageRequest& request) {
+  return std::make_unique<MessageWindowPeer>(request);
+}
+
+}  // namespace vcl::qt

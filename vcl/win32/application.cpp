@@ -8,7 +8,7 @@
 
 #include "vcl/application.h"
 #include "vcl/win32/messageform.h"
-#include "vcl/win32/win32peer.h"
+#include "vcl/win32/peers.h"
 
 namespace vcl::win32 {
 
@@ -19,25 +19,6 @@ const wchar_t kMessageClass[] = L"NaltepMessage";
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length,
-                      nullptr, nullptr);
-  return utf8;
-}
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -153,55 +134,57 @@ HICON IconFromXpm(const char* const* xpm, int size) {
   return icon;
 }
 
-class ApplicationPeer : public ws::ApplicationPeer {
- public:
-  ApplicationPeer() {
-    // The forms rescale themselves to the real density of the screen.
-    SetProcessDPIAware();
-    RegisterClasses();
-  }
-
-  void SetDefaultFont(const TFont& font) override { defaultFont_ = font; }
-  void SetIcon(const char* const* xpm) override {
-    Icon(false) = IconFromXpm(xpm, GetSystemMetrics(SM_CXICON));
-    Icon(true) = IconFromXpm(xpm, GetSystemMetrics(SM_CXSMICON));
-  }
-  bool WaitForMessages() override {
-    MSG msg;
-    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;  // WM_QUIT, or no queue
-    HandleMessage(msg);
-    return true;
-  }
-  void Wake() override { WakeLoop(); }
-  int ScreenWidth() const override { return GetSystemMetrics(SM_CXSCREEN); }
-  int ScreenHeight() const override { return GetSystemMetrics(SM_CYSCREEN); }
-  int PixelsPerInch() const override {
-    HDC screen = GetDC(nullptr);
-    const int density = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return density;
-  }
-  TSize TextExtent(const TFont& font, const std::string& text) const override {
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, FontHandle(font));
-    const std::wstring wide = Wide(text);
-    SIZE size{};
-    GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
-    return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
-  }
-  std::unique_ptr<ws::MessageWindowPeer> ShowMessage(const MessageRequest& request) override {
-    return ShowMessageForm(request, defaultFont_);
-  }
-
- private:
-  TFont defaultFont_;
-};
-
 }  // namespace
+
+ApplicationPeer::ApplicationPeer() {
+  // The forms rescale themselves to the real density of the screen.
+  SetProcessDPIAware();
+  RegisterClasses();
+}
+
+void ApplicationPeer::SetDefaultFont(const TFont& font) { defaultFont_ = font; }
+
+void ApplicationPeer::SetIcon(const char* const* xpm) {
+  Icon(false) = IconFromXpm(xpm, GetSystemMetrics(SM_CXICON));
+  Icon(true) = IconFromXpm(xpm, GetSystemMetrics(SM_CXSMICON));
+}
+
+bool ApplicationPeer::WaitForMessages() {
+  MSG msg;
+  if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;  // WM_QUIT, or no queue
+  HandleMessage(msg);
+  return true;
+}
+
+void ApplicationPeer::Wake() { WakeLoop(); }
+
+int ApplicationPeer::ScreenWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
+
+int ApplicationPeer::ScreenHeight() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+int ApplicationPeer::PixelsPerInch() const {
+  HDC screen = GetDC(nullptr);
+  const int density = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return density;
+}
+
+TSize ApplicationPeer::TextExtent(const TFont& font, const std::string& text) const {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, FontHandle(font));
+  const std::wstring wide = Wide(text);
+  SIZE size{};
+  GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(screen, &metrics);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+}
+
+std::unique_ptr<ws::MessageWindowPeer> ApplicationPeer::ShowMessage(const MessageRequest& request) {
+  return ShowMessageForm(request, defaultFont_);
+}
 
 HFONT FontHandle(const TFont& font) {
   const FontKey key{font.Name, font.Height, font.Bold, font.Italic};
@@ -312,11 +295,3 @@ void EnableWindows(DisabledWindows& disabled) {
 }
 
 }  // namespace vcl::win32
-
-namespace vcl::ws {
-
-std::unique_ptr<ApplicationPeer> CreateApplicationPeer(int& /*argc*/, char** /*argv*/) {
-  return std::make_unique<win32::ApplicationPeer>();
-}
-
-}  // namespace vcl::ws

@@ -9,7 +9,7 @@
 #include "vcl/filectrl.h"
 #include "vcl/gauge.h"
 #include "vcl/timer.h"
-#include "vcl/win32/win32peer.h"
+#include "vcl/win32/peers.h"
 
 // ExtractIconExW; after the Windows API, which it needs.
 #include <shellapi.h>
@@ -44,73 +44,67 @@ HBRUSH NativeControl::Colors(HDC dc) {
   return ColorBrush(color_);
 }
 
-// A label has no window: the window it lies on paints it, in the order the
-// labels were made, each over its own background or, transparent, over
-// whatever lies beneath.
-class LabelPeerImpl : public ws::LabelPeer {
- public:
-  explicit LabelPeerImpl(Container& parent) : parent_(parent) { parent_.AddLabel(this); }
-  ~LabelPeerImpl() override {
-    Invalidate();
-    parent_.RemoveLabel(this);
-  }
-  LabelPeerImpl(const LabelPeerImpl&) = delete;
-  LabelPeerImpl& operator=(const LabelPeerImpl&) = delete;
+LabelPeer::LabelPeer(Container& parent) : parent_(parent) { parent_.AddLabel(this); }
 
-  void SetBounds(const TRect& r) override {
-    Invalidate();
-    bounds_ = r;
-    Invalidate();
-  }
-  void SetVisible(bool visible) override { Change(visible_, visible); }
-  void SetEnabled(bool /*enabled*/) override {}
-  void SetText(const std::string& text) override { Change(text_, Wide(text)); }
-  void SetFont(const TFont& font) override { Change(font_, font); }
-  void SetColor(TColor color) override { Change(color_, color); }
-  void SetTransparent(bool transparent) override { Change(transparent_, transparent); }
-  void SetFocus() override {}
-  bool Focused() const override { return false; }
-  bool Showing() const override {
-    return visible_ && IsWindowVisible(parent_.ClientWindow()) != FALSE;
-  }
-  void* Handle() const override { return parent_.ClientWindow(); }
+LabelPeer::~LabelPeer() {
+  Invalidate();
+  parent_.RemoveLabel(this);
+}
 
-  void Paint(HDC dc) const {
-    if (!visible_) return;
-    RECT rect{bounds_.Left, bounds_.Top, bounds_.Left + bounds_.Width,
-              bounds_.Top + bounds_.Height};
-    if (!transparent_) FillRect(dc, &rect, ColorBrush(color_));
-    HGDIOBJ old = SelectObject(dc, FontHandle(font_));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ToColorRef(font_.Color));
-    DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &rect,
-              DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
-    SelectObject(dc, old);
-  }
+void LabelPeer::SetBounds(const TRect& r) {
+  Invalidate();
+  bounds_ = r;
+  Invalidate();
+}
 
- private:
-  template <class T>
-  void Change(T& member, const T& value) {
-    if (member == value) return;
-    member = value;
-    Invalidate();
-  }
-  void Invalidate() const {
-    const RECT rect{bounds_.Left, bounds_.Top, bounds_.Left + bounds_.Width,
-                    bounds_.Top + bounds_.Height};
-    InvalidateRect(parent_.ClientWindow(), &rect, TRUE);
-  }
+void LabelPeer::SetVisible(bool visible) { Change(visible_, visible); }
 
-  Container& parent_;
-  TRect bounds_;
-  bool visible_ = true;
-  std::wstring text_;
-  TFont font_;
-  TColor color_ = TColor::clBtnFace;
-  bool transparent_ = false;
-};
+void LabelPeer::SetEnabled(bool /*enabled*/) {}
 
-void Container::RemoveLabel(LabelPeerImpl* label) { std::erase(labels_, label); }
+void LabelPeer::SetText(const std::string& text) { Change(text_, Wide(text)); }
+
+void LabelPeer::SetFont(const TFont& font) { Change(font_, font); }
+
+void LabelPeer::SetColor(TColor color) { Change(color_, color); }
+
+void LabelPeer::SetTransparent(bool transparent) { Change(transparent_, transparent); }
+
+void LabelPeer::SetFocus() {}
+
+bool LabelPeer::Focused() const { return false; }
+
+bool LabelPeer::Showing() const {
+  return visible_ && IsWindowVisible(parent_.ClientWindow()) != FALSE;
+}
+
+void* LabelPeer::Handle() const { return parent_.ClientWindow(); }
+
+void LabelPeer::Paint(HDC dc) const {
+  if (!visible_) return;
+  RECT rect{bounds_.Left, bounds_.Top, bounds_.Left + bounds_.Width, bounds_.Top + bounds_.Height};
+  if (!transparent_) FillRect(dc, &rect, ColorBrush(color_));
+  HGDIOBJ old = SelectObject(dc, FontHandle(font_));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ToColorRef(font_.Color));
+  DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &rect,
+            DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
+  SelectObject(dc, old);
+}
+
+template <class T>
+void LabelPeer::Change(T& member, const T& value) {
+  if (member == value) return;
+  member = value;
+  Invalidate();
+}
+
+void LabelPeer::Invalidate() const {
+  const RECT rect{bounds_.Left, bounds_.Top, bounds_.Left + bounds_.Width,
+                  bounds_.Top + bounds_.Height};
+  InvalidateRect(parent_.ClientWindow(), &rect, TRUE);
+}
+
+void Container::RemoveLabel(LabelPeer* label) { std::erase(labels_, label); }
 
 void Container::SetBackgroundColor(TColor color) {
   background_ = color;
@@ -119,105 +113,12 @@ void Container::SetBackgroundColor(TColor color) {
 
 void Container::Paint(HDC dc, const RECT& area) const {
   FillRect(dc, &area, ColorBrush(background_));
-  for (const LabelPeerImpl* label : labels_) label->Paint(dc);
+  for (const LabelPeer* label : labels_) label->Paint(dc);
 }
 
 namespace {
 
 constexpr DWORD kControlStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-
-HWND ParentWindow(ws::ControlPeer& parent) { return ContainerOf(parent).ClientWindow(); }
-
-class ButtonPeer : public Peer<ws::ControlPeer> {
- public:
-  ButtonPeer(TButton& button, HWND parent) : button_(button) {
-    CreateChild(L"BUTTON", kControlStyle | WS_TABSTOP | BS_PUSHBUTTON, 0, parent);
-  }
-  void Command(int code) override {
-    if (code == BN_CLICKED) button_.Click();
-  }
-
- private:
-  TButton& button_;
-};
-
-// The edit keeps the colours of an editable one when it is read-only.
-class EditPeer : public Peer<ws::EditPeer> {
- public:
-  explicit EditPeer(HWND parent) {
-    CreateChild(L"EDIT", kControlStyle | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent);
-  }
-  void SetText(const std::string& text) override {
-    Peer::SetText(text);
-    // Typing goes on at the end of the text.
-    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Window()));
-    SendMessageW(Window(), EM_SETSEL, end, static_cast<LPARAM>(end));
-  }
-  std::string Text() const override {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Window())) + 1, L'\0');
-    const int length = GetWindowTextW(Window(), text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return Utf8(text);
-  }
-  void SetReadOnly(bool readOnly) override {
-    SendMessageW(Window(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
-  }
-  HBRUSH Colors(HDC dc) override {
-    SetTextColor(dc, ToColorRef(font().Color));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    return GetSysColorBrush(COLOR_WINDOW);
-  }
-};
-
-// The gauge has no native control: a frame, the bar, and the percentage
-// inverted against what lies beneath it.
-class GaugePeer : public Peer<ws::GaugePeer> {
- public:
-  GaugePeer(const TGauge& gauge, HWND parent) : gauge_(gauge) {
-    CreateChild(kGaugeClass, kControlStyle, 0, parent);
-  }
-  void Repaint() override {
-    InvalidateRect(Window(), nullptr, FALSE);
-    UpdateWindow(Window());
-  }
-
-  void Paint(HDC dc) const {
-    RECT client;
-    GetClientRect(Window(), &client);
-    FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    RECT interior = client;
-    InflateRect(&interior, -1, -1);
-    FillRect(dc, &interior, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    const int barWidth = gauge_.BarWidth(std::max<int>(interior.right - interior.left, 0));
-    RECT bar = interior;
-    bar.right = bar.left + barWidth;
-    FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-
-    TFont bold = font();
-    bold.Bold = true;
-    HGDIOBJ old = SelectObject(dc, FontHandle(bold));
-    SetBkMode(dc, TRANSPARENT);
-    const std::wstring text = Wide(gauge_.Text());
-    const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-    // White where the text crosses the bar, black on the white interior.
-    RECT rest = interior;
-    rest.left = bar.right;
-    const std::pair<RECT, COLORREF> parts[] = {{bar, ToColorRef(TColor::clWhite)},
-                                               {rest, ToColorRef(TColor::clBlack)}};
-    for (const auto& [clip, colour] : parts) {
-      SaveDC(dc);
-      IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-      SetTextColor(dc, colour);
-      RECT area = interior;
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
-      RestoreDC(dc, -1);
-    }
-    SelectObject(dc, old);
-  }
-
- private:
-  const TGauge& gauge_;
-};
 
 // The small picture of a line: the shell's own, by its resource number in
 // shell32.dll.
@@ -291,22 +192,126 @@ int LineHeight(const TFont& font) {
   return std::max<int>(metrics.tmHeight, GetSystemMetrics(SM_CYSMICON));
 }
 
-// What tells a drop-down list (the drive box) and a list box (the
-// directory list) apart: their window class and style, and the messages
-// of their lines.
-struct ListKind {
-  const wchar_t* className;
-  DWORD style;
-  DWORD exStyle;
-  bool dropDown;
-  UINT resetContent;
-  UINT addString;
-  UINT setCurSel;
-  UINT getCurSel;
-  UINT setItemHeight;
-};
+// Thread timers: each one calls back with its own number.
+std::map<UINT_PTR, TTimer*>& Timers() {
+  static std::map<UINT_PTR, TTimer*> timers;
+  return timers;
+}
 
-constexpr ListKind kDropDownList{
+}  // namespace
+
+ButtonPeer::ButtonPeer(TButton& button, HWND parent) : button_(button) {
+  CreateChild(L"BUTTON", kControlStyle | WS_TABSTOP | BS_PUSHBUTTON, 0, parent);
+}
+
+void ButtonPeer::Command(int code) {
+  if (code == BN_CLICKED) button_.Click();
+}
+
+EditPeer::EditPeer(HWND parent) {
+  CreateChild(L"EDIT", kControlStyle | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent);
+}
+
+void EditPeer::SetText(const std::string& text) {
+  Peer::SetText(text);
+  // Typing goes on at the end of the text.
+  const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Window()));
+  SendMessageW(Window(), EM_SETSEL, end, static_cast<LPARAM>(end));
+}
+
+std::string EditPeer::Text() const {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Window())) + 1, L'\0');
+  const int length = GetWindowTextW(Window(), text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max(length, 0)));
+  return Utf8(text);
+}
+
+void EditPeer::SetReadOnly(bool readOnly) {
+  SendMessageW(Window(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+HBRUSH EditPeer::Colors(HDC dc) {
+  SetTextColor(dc, ToColorRef(font().Color));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return GetSysColorBrush(COLOR_WINDOW);
+}
+
+GroupBoxPeer::GroupBoxPeer(HWND parent) {
+  CreateChild(L"BUTTON", kControlStyle | WS_CLIPCHILDREN | BS_GROUPBOX, WS_EX_CONTROLPARENT,
+              parent);
+  buttonProc_ = FromNumber<WNDPROC>(
+      SetWindowLongPtrW(Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GroupBoxProc)));
+}
+
+GroupBoxPeer::~GroupBoxPeer() {
+  SetWindowLongPtrW(Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buttonProc_));
+}
+
+HWND GroupBoxPeer::ClientWindow() const { return Window(); }
+
+void GroupBoxPeer::SetColor(TColor color) {
+  Peer::SetColor(color);
+  SetBackgroundColor(color);
+}
+
+LRESULT CALLBACK GroupBoxPeer::GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* peer = dynamic_cast<GroupBoxPeer*>(NativeControl::Of(hwnd));
+  if (peer == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  LRESULT result = 0;
+  if (HandleControlMessage(hwnd, message, wParam, lParam, result)) return result;
+  if (message == WM_ERASEBKGND) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    peer->Paint(FromNumber<HDC>(static_cast<LONG_PTR>(wParam)), client);
+    return 1;
+  }
+  return CallWindowProcW(peer->buttonProc_, hwnd, message, wParam, lParam);
+}
+
+GaugePeer::GaugePeer(const TGauge& gauge, HWND parent) : gauge_(gauge) {
+  CreateChild(kGaugeClass, kControlStyle, 0, parent);
+}
+
+void GaugePeer::Repaint() {
+  InvalidateRect(Window(), nullptr, FALSE);
+  UpdateWindow(Window());
+}
+
+void GaugePeer::Paint(HDC dc) const {
+  RECT client;
+  GetClientRect(Window(), &client);
+  FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  RECT interior = client;
+  InflateRect(&interior, -1, -1);
+  FillRect(dc, &interior, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const int barWidth = gauge_.BarWidth(std::max<int>(interior.right - interior.left, 0));
+  RECT bar = interior;
+  bar.right = bar.left + barWidth;
+  FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+
+  TFont bold = font();
+  bold.Bold = true;
+  HGDIOBJ old = SelectObject(dc, FontHandle(bold));
+  SetBkMode(dc, TRANSPARENT);
+  const std::wstring text = Wide(gauge_.Text());
+  const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+  // White where the text crosses the bar, black on the white interior.
+  RECT rest = interior;
+  rest.left = bar.right;
+  const std::pair<RECT, COLORREF> parts[] = {{bar, ToColorRef(TColor::clWhite)},
+                                             {rest, ToColorRef(TColor::clBlack)}};
+  for (const auto& [clip, colour] : parts) {
+    SaveDC(dc);
+    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    SetTextColor(dc, colour);
+    RECT area = interior;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
+    RestoreDC(dc, -1);
+  }
+  SelectObject(dc, old);
+}
+
+const ListKind kDropDownList{
     L"COMBOBOX",
     WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
     0,
@@ -318,7 +323,7 @@ constexpr ListKind kDropDownList{
     CB_SETITEMHEIGHT,
 };
 
-constexpr ListKind kListBox{
+const ListKind kListBox{
     L"LISTBOX",
     WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
     WS_EX_CLIENTEDGE,
@@ -330,121 +335,103 @@ constexpr ListKind kListBox{
     LB_SETITEMHEIGHT,
 };
 
-// The drive box and the directory list: Windows' own list, owner-drawn for
-// the pictures (and, in a list box, the indents). `chosen` hands back the
-// line the user chose in the drop-down list or opened in the list box.
-class ListPeer : public Peer<ws::ListPeer> {
- public:
-  ListPeer(const ListKind& kind, std::function<void(int)> chosen, HWND parent)
-      : kind_(kind), chosen_(std::move(chosen)) {
-    CreateChild(kind.className, kControlStyle | WS_TABSTOP | kind.style, kind.exStyle, parent);
-  }
-  void SetBounds(const TRect& r) override {
-    if (!kind_.dropDown) {
-      Peer::SetBounds(r);
-      return;
-    }
-    // The window includes its drop-down list; the box itself keeps the
-    // stored height.
-    MoveWindow(Window(), r.Left, r.Top, r.Width, r.Height + 8 * LineHeight(font()), TRUE);
-    const int frame = 2 * GetSystemMetrics(SM_CYEDGE) + 2;
-    SendMessageW(Window(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                 std::max(r.Height - frame, 1));
-  }
-  void SetFont(const TFont& font) override {
-    Peer::SetFont(font);
-    SendMessageW(Window(), kind_.setItemHeight, 0, LineHeight(font));
-  }
-  void SetLines(const std::vector<TListLine>& lines) override {
-    lines_ = lines;
-    SendMessageW(Window(), kind_.resetContent, 0, 0);
-    for (const TListLine& line : lines) {
-      SendMessageW(Window(), kind_.addString, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
-    }
-  }
-  void SetItemIndex(int index) override { SendMessageW(Window(), kind_.setCurSel, index, 0); }
-  int ItemIndex() const override {
-    return static_cast<int>(SendMessageW(Window(), kind_.getCurSel, 0, 0));
-  }
-  void Command(int code) override {
-    // The open list closed without a choice (Esc, a click elsewhere): the
-    // box shows what it showed before, not the highlighted line.
-    if (kind_.dropDown && code == CBN_SELENDCANCEL) {
-      chosen_(-1);
-      return;
-    }
-    // A line chosen in the open list, or with the arrow keys in the closed
-    // box; a double click in the list box.
-    const bool chosen = kind_.dropDown
-                            ? code == CBN_SELENDOK || (code == CBN_SELCHANGE && !Dropped())
-                            : code == LBN_DBLCLK;
-    if (chosen) chosen_(ItemIndex());
-  }
-  void DrawItem(const DRAWITEMSTRUCT& item) override { DrawLine(item, lines_, !kind_.dropDown); }
-  bool WantsEscape() const override { return Dropped(); }
-  // Enter in the open drop-down list takes the highlighted line (the list
-  // closes and reports it); in the list box it opens the highlighted line.
-  bool HandleEnter() override {
-    if (!kind_.dropDown) {
-      chosen_(ItemIndex());
-      return true;
-    }
-    if (!Dropped()) return false;
-    SendMessageW(Window(), WM_KEYDOWN, VK_RETURN, 0);
-    return true;
-  }
-  HBRUSH Colors(HDC dc) override {
-    if (kind_.dropDown) return NativeControl::Colors(dc);
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    return GetSysColorBrush(COLOR_WINDOW);
-  }
-
- private:
-  bool Dropped() const {
-    return kind_.dropDown && SendMessageW(Window(), CB_GETDROPPEDSTATE, 0, 0) != 0;
-  }
-
-  const ListKind& kind_;
-  std::function<void(int)> chosen_;
-  std::vector<TListLine> lines_;
-};
-
-// Thread timers: each one calls back with its own number.
-std::map<UINT_PTR, TTimer*>& Timers() {
-  static std::map<UINT_PTR, TTimer*> timers;
-  return timers;
+ListPeer::ListPeer(const ListKind& kind, std::function<void(int)> chosen, HWND parent)
+    : kind_(kind), chosen_(std::move(chosen)) {
+  CreateChild(kind.className, kControlStyle | WS_TABSTOP | kind.style, kind.exStyle, parent);
 }
 
-class TimerPeer : public ws::TimerPeer {
- public:
-  explicit TimerPeer(TTimer& timer) : timer_(timer) {}
-  ~TimerPeer() override { Stop(); }
-  TimerPeer(const TimerPeer&) = delete;
-  TimerPeer& operator=(const TimerPeer&) = delete;
-
-  void Start(int milliseconds) override {
-    Stop();
-    id_ = SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), &TimerPeer::Elapsed);
-    Timers()[id_] = &timer_;
+void ListPeer::SetBounds(const TRect& r) {
+  if (!kind_.dropDown) {
+    Peer::SetBounds(r);
+    return;
   }
-  void Stop() override {
-    if (id_ == 0) return;
-    KillTimer(nullptr, id_);
-    Timers().erase(id_);
-    id_ = 0;
+  // The window includes its drop-down list; the box itself keeps the
+  // stored height.
+  MoveWindow(Window(), r.Left, r.Top, r.Width, r.Height + 8 * LineHeight(font()), TRUE);
+  const int frame = 2 * GetSystemMetrics(SM_CYEDGE) + 2;
+  SendMessageW(Window(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), std::max(r.Height - frame, 1));
+}
+
+void ListPeer::SetFont(const TFont& font) {
+  Peer::SetFont(font);
+  SendMessageW(Window(), kind_.setItemHeight, 0, LineHeight(font));
+}
+
+void ListPeer::SetLines(const std::vector<TListLine>& lines) {
+  lines_ = lines;
+  SendMessageW(Window(), kind_.resetContent, 0, 0);
+  for (const TListLine& line : lines) {
+    SendMessageW(Window(), kind_.addString, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
   }
+}
 
- private:
-  static void CALLBACK Elapsed(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
-    auto found = Timers().find(id);
-    if (found != Timers().end()) found->second->Tick();
+void ListPeer::SetItemIndex(int index) { SendMessageW(Window(), kind_.setCurSel, index, 0); }
+
+int ListPeer::ItemIndex() const {
+  return static_cast<int>(SendMessageW(Window(), kind_.getCurSel, 0, 0));
+}
+
+void ListPeer::Command(int code) {
+  // The open list closed without a choice (Esc, a click elsewhere): the
+  // box shows what it showed before, not the highlighted line.
+  if (kind_.dropDown && code == CBN_SELENDCANCEL) {
+    chosen_(-1);
+    return;
   }
+  // A line chosen in the open list, or with the arrow keys in the closed
+  // box; a double click in the list box.
+  const bool chosen = kind_.dropDown ? code == CBN_SELENDOK || (code == CBN_SELCHANGE && !Dropped())
+                                     : code == LBN_DBLCLK;
+  if (chosen) chosen_(ItemIndex());
+}
 
-  TTimer& timer_;
-  UINT_PTR id_ = 0;
-};
+void ListPeer::DrawItem(const DRAWITEMSTRUCT& item) { DrawLine(item, lines_, !kind_.dropDown); }
 
-}  // namespace
+bool ListPeer::WantsEscape() const { return Dropped(); }
+
+// Enter in the open drop-down list takes the highlighted line (the list
+// closes and reports it); in the list box it opens the highlighted line.
+bool ListPeer::HandleEnter() {
+  if (!kind_.dropDown) {
+    chosen_(ItemIndex());
+    return true;
+  }
+  if (!Dropped()) return false;
+  SendMessageW(Window(), WM_KEYDOWN, VK_RETURN, 0);
+  return true;
+}
+
+HBRUSH ListPeer::Colors(HDC dc) {
+  if (kind_.dropDown) return NativeControl::Colors(dc);
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return GetSysColorBrush(COLOR_WINDOW);
+}
+
+bool ListPeer::Dropped() const {
+  return kind_.dropDown && SendMessageW(Window(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
+TimerPeer::TimerPeer(TTimer& timer) : timer_(timer) {}
+
+TimerPeer::~TimerPeer() { Stop(); }
+
+void TimerPeer::Start(int milliseconds) {
+  Stop();
+  id_ = SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), &TimerPeer::Elapsed);
+  Timers()[id_] = &timer_;
+}
+
+void TimerPeer::Stop() {
+  if (id_ == 0) return;
+  KillTimer(nullptr, id_);
+  Timers().erase(id_);
+  id_ = 0;
+}
+
+void CALLBACK TimerPeer::Elapsed(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+  auto found = Timers().find(id);
+  if (found != Timers().end()) found->second->Tick();
+}
 
 LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* peer = dynamic_cast<GaugePeer*>(NativeControl::Of(hwnd));
@@ -466,38 +453,3 @@ LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 }  // namespace vcl::win32
-
-namespace vcl::ws {
-
-std::unique_ptr<ControlPeer> CreateButtonPeer(TButton& button, ControlPeer& parent) {
-  return std::make_unique<win32::ButtonPeer>(button, win32::ParentWindow(parent));
-}
-
-std::unique_ptr<LabelPeer> CreateLabelPeer(TLabel& /*label*/, ControlPeer& parent) {
-  return std::make_unique<win32::LabelPeerImpl>(win32::ContainerOf(parent));
-}
-
-std::unique_ptr<EditPeer> CreateEditPeer(TEdit& /*edit*/, ControlPeer& parent) {
-  return std::make_unique<win32::EditPeer>(win32::ParentWindow(parent));
-}
-
-std::unique_ptr<GaugePeer> CreateGaugePeer(TGauge& gauge, ControlPeer& parent) {
-  return std::make_unique<win32::GaugePeer>(gauge, win32::ParentWindow(parent));
-}
-
-std::unique_ptr<ListPeer> CreateDriveComboBoxPeer(TDriveComboBox& box, ControlPeer& parent) {
-  return std::make_unique<win32::ListPeer>(
-      win32::kDropDownList, [&box](int index) { box.LineChosen(index); },
-      win32::ParentWindow(parent));
-}
-
-std::unique_ptr<ListPeer> CreateDirectoryListBoxPeer(TDirectoryListBox& list, ControlPeer& parent) {
-  return std::make_unique<win32::ListPeer>(
-      win32::kListBox, [&list](int index) { list.LineOpened(index); }, win32::ParentWindow(parent));
-}
-
-std::unique_ptr<TimerPeer> CreateTimerPeer(TTimer& timer) {
-  return std::make_unique<win32::TimerPeer>(timer);
-}
-
-}  // namespace vcl::ws

@@ -1,17 +1,13 @@
 // Forms on the Win32 widget set: a top-level window that hands its keys and
 // its close box to the neutral form, passes its controls' notifications to
-// their peers, and paints its background and labels.
+// their peers, and paints its background and labels; and what every window
+// that holds controls does with their messages.
 #include "vcl/form.h"
 
-#include "vcl/win32/win32peer.h"
+#include "vcl/win32/peers.h"
 
 namespace vcl::win32 {
 
-namespace {
-
-constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-
-// What a window that holds controls does with the messages of its controls.
 bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
     case WM_COMMAND:
@@ -48,175 +44,134 @@ bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
   }
 }
 
-class FormPeer;
+FormPeer::FormPeer(TForm& form, HWND owner) : form_(form), owned_(owner != nullptr) {
+  HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", style_, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 100, 100, owner, nullptr, Instance(), nullptr);
+  Adopt(hwnd);
+  ApplyIcon();
+}
 
-// A group box: Windows' own, which holds the controls in it. It paints
-// its frame and caption over a background painted here, and passes its
-// controls' notifications to their peers.
-class GroupBoxPeer : public Peer<ws::ControlPeer>, public Container {
- public:
-  explicit GroupBoxPeer(HWND parent) {
-    CreateChild(L"BUTTON", kChildStyle | WS_VISIBLE | BS_GROUPBOX, WS_EX_CONTROLPARENT, parent);
-    buttonProc_ = FromNumber<WNDPROC>(
-        SetWindowLongPtrW(Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GroupBoxProc)));
-  }
-  ~GroupBoxPeer() override {
-    SetWindowLongPtrW(Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buttonProc_));
-  }
-  HWND ClientWindow() const override { return Window(); }
-  void SetColor(TColor color) override {
-    Peer::SetColor(color);
-    SetBackgroundColor(color);
-  }
+FormPeer::~FormPeer() {
+  if (modal_) EnableWindows(disabled_);
+}
 
- private:
-  static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* peer = dynamic_cast<GroupBoxPeer*>(NativeControl::Of(hwnd));
-    if (peer == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
-    LRESULT result = 0;
-    if (HandleControlMessage(hwnd, message, wParam, lParam, result)) return result;
-    if (message == WM_ERASEBKGND) {
-      RECT client;
-      GetClientRect(hwnd, &client);
-      peer->Paint(FromNumber<HDC>(static_cast<LONG_PTR>(wParam)), client);
-      return 1;
-    }
-    return CallWindowProcW(peer->buttonProc_, hwnd, message, wParam, lParam);
-  }
+HWND FormPeer::ClientWindow() const { return Window(); }
 
-  WNDPROC buttonProc_;
-};
+void FormPeer::SetBounds(const TRect& r) {
+  RECT frame{0, 0, r.Width, r.Height};
+  AdjustWindowRectEx(&frame, style_, FALSE, exStyle_);
+  SetWindowPos(Window(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
-class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow {
- public:
-  FormPeer(TForm& form, HWND owner) : form_(form), owned_(owner != nullptr) {
-    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", style_, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 100, 100, owner, nullptr, Instance(), nullptr);
-    Adopt(hwnd);
-    ApplyIcon();
-  }
-  ~FormPeer() override {
-    if (modal_) EnableWindows(disabled_);
-  }
+void FormPeer::SetVisible(bool /*visible*/) {}  // a form is shown by Show and Hide
 
-  HWND ClientWindow() const override { return Window(); }
+void FormPeer::SetColor(TColor color) {
+  Peer::SetColor(color);
+  SetBackgroundColor(color);
+}
 
-  void SetBounds(const TRect& r) override {
-    RECT frame{0, 0, r.Width, r.Height};
-    AdjustWindowRectEx(&frame, style_, FALSE, exStyle_);
-    SetWindowPos(Window(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  void SetVisible(bool /*visible*/) override {}  // a form is shown by Show and Hide
-  void SetColor(TColor color) override {
-    Peer::SetColor(color);
-    SetBackgroundColor(color);
-  }
+TRect FormPeer::FrameBounds() const {
+  RECT r;
+  GetWindowRect(Window(), &r);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
 
-  TRect FrameBounds() const override {
-    RECT r;
-    GetWindowRect(Window(), &r);
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-  }
-  TSize FrameExtra() const override {
-    RECT frame{0, 0, 0, 0};
-    AdjustWindowRectEx(&frame, style_, FALSE, exStyle_);
-    return {frame.right - frame.left, frame.bottom - frame.top};
-  }
-  void Move(int left, int top) override {
-    SetWindowPos(Window(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  void SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) override {
-    // No minimise or maximise box; a dialog frame shows no icon. A form
-    // with an owner is a pop-up window: Windows gives the activation back
-    // to its owner when it goes, and under Wine the window manager takes a
-    // fixed-size one for a dialog of its owner, which it activates when it
-    // appears and again after a message window, as it does not for an owned
-    // window that it has to leave out of its taskbar.
-    style_ = (owned_ ? WS_POPUP : WS_OVERLAPPED) | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN |
-             (fixedSize ? 0 : WS_THICKFRAME);
-    exStyle_ = WS_EX_CONTROLPARENT | (dialogFrame ? WS_EX_DLGMODALFRAME : 0) |
-               (stayOnTop ? WS_EX_TOPMOST : 0);
-    dialogFrame_ = dialogFrame;
-    SetWindowLongPtrW(Window(), GWL_STYLE,
-                      static_cast<LONG_PTR>(style_ | (IsWindowVisible(Window()) ? WS_VISIBLE : 0)));
-    SetWindowLongPtrW(Window(), GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle_));
-    ApplyIcon();
-    SetWindowPos(Window(), stayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  }
-  void Show() override {
-    ShowWindow(Window(), SW_SHOW);
-    SetForegroundWindow(Window());
-    SetActiveWindow(Window());
-  }
-  void Hide() override { ShowWindow(Window(), SW_HIDE); }
-  void SetModal(bool modal) override {
-    if (modal == modal_) return;
-    modal_ = modal;
-    if (modal) {
-      disabled_ = DisableOtherWindows(Window());
-    } else {
-      EnableWindows(disabled_);
-    }
-  }
+TSize FormPeer::FrameExtra() const {
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style_, FALSE, exStyle_);
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
 
-  bool KeyDown(TKey key) override { return form_.KeyDown(key); }
-  HWND SavedFocus() const override { return savedFocus_; }
-  void SaveFocus(HWND control) override { savedFocus_ = control; }
+void FormPeer::Move(int left, int top) {
+  SetWindowPos(Window(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-      case WM_CLOSE:
-        // The close box closes the way the program's own Close does.
-        form_.CloseBoxClicked();
-        return 0;
-      case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-          HWND focus = GetFocus();
-          if (focus != nullptr && IsChild(Window(), focus)) savedFocus_ = focus;
-          form_.Deactivated();
-          break;
-        }
-        form_.Activated();
-        if (savedFocus_ != nullptr && IsWindow(savedFocus_)) {
-          ::SetFocus(savedFocus_);
-          return 0;
-        }
+void FormPeer::SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) {
+  // No minimise or maximise box; a dialog frame shows no icon. A form
+  // with an owner is a pop-up window: Windows gives the activation back
+  // to its owner when it goes, and under Wine the window manager takes a
+  // fixed-size one for a dialog of its owner, which it activates when it
+  // appears and again after a message window, as it does not for an owned
+  // window that it has to leave out of its taskbar.
+  style_ = (owned_ ? WS_POPUP : WS_OVERLAPPED) | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN |
+           (fixedSize ? 0 : WS_THICKFRAME);
+  exStyle_ = WS_EX_CONTROLPARENT | (dialogFrame ? WS_EX_DLGMODALFRAME : 0) |
+             (stayOnTop ? WS_EX_TOPMOST : 0);
+  dialogFrame_ = dialogFrame;
+  SetWindowLongPtrW(Window(), GWL_STYLE,
+                    static_cast<LONG_PTR>(style_ | (IsWindowVisible(Window()) ? WS_VISIBLE : 0)));
+  SetWindowLongPtrW(Window(), GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle_));
+  ApplyIcon();
+  SetWindowPos(Window(), stayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void FormPeer::Show() {
+  ShowWindow(Window(), SW_SHOW);
+  SetForegroundWindow(Window());
+  SetActiveWindow(Window());
+}
+
+void FormPeer::Hide() { ShowWindow(Window(), SW_HIDE); }
+
+void FormPeer::SetModal(bool modal) {
+  if (modal == modal_) return;
+  modal_ = modal;
+  if (modal) {
+    disabled_ = DisableOtherWindows(Window());
+  } else {
+    EnableWindows(disabled_);
+  }
+}
+
+bool FormPeer::KeyDown(TKey key) { return form_.KeyDown(key); }
+
+HWND FormPeer::SavedFocus() const { return savedFocus_; }
+
+void FormPeer::SaveFocus(HWND control) { savedFocus_ = control; }
+
+LRESULT FormPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      // The close box closes the way the program's own Close does.
+      form_.CloseBoxClicked();
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        // Windows keeps no focus for a window that is not active: the form
+        // keeps it (FocusControl), so that Focused still answers.
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(Window(), focus)) savedFocus_ = focus;
+        form_.Deactivated();
         break;
-      case WM_SIZE:
-        // The window has no minimise box, yet a window manager or another
-        // program may minimise it all the same; it comes back at once.
-        if (wParam == SIZE_MINIMIZED) PostMessageW(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
-        break;
-      case WM_SETFOCUS:
-        if (savedFocus_ != nullptr && IsWindow(savedFocus_)) ::SetFocus(savedFocus_);
-        return 0;
-      default:
-        break;
-    }
-    return DefWindowProcW(Window(), message, wParam, lParam);
+      }
+      // Windows gives the focus to the window itself; the neutral form
+      // then gives it back to the control that had it.
+      DefWindowProcW(Window(), message, wParam, lParam);
+      form_.Activated();
+      return 0;
+    case WM_SIZE:
+      // The window has no minimise box, yet a window manager or another
+      // program may minimise it all the same; it comes back at once.
+      if (wParam == SIZE_MINIMIZED) PostMessageW(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+      break;
+    default:
+      break;
   }
+  return DefWindowProcW(Window(), message, wParam, lParam);
+}
 
- private:
-  // The program's icon in the title bar; none on a dialog frame, for which
-  // WM_GETICON still answers with the program's icon (WindowIcon).
-  void ApplyIcon() {
-    SendMessageW(Window(), WM_SETICON, ICON_BIG,
-                 reinterpret_cast<LPARAM>(dialogFrame_ ? nullptr : ProgramIcon(false)));
-    SendMessageW(Window(), WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(dialogFrame_ ? nullptr : ProgramIcon(true)));
-  }
+// The program's icon in the title bar; none on a dialog frame, for which
+// WM_GETICON still answers with the program's icon (WindowIcon).
+void FormPeer::ApplyIcon() {
+  SendMessageW(Window(), WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(dialogFrame_ ? nullptr : ProgramIcon(false)));
+  SendMessageW(Window(), WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(dialogFrame_ ? nullptr : ProgramIcon(true)));
+}
 
-  TForm& form_;
-  bool owned_;
-  DWORD style_ = WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
-  DWORD exStyle_ = WS_EX_CONTROLPARENT;
-  bool dialogFrame_ = false;
-  bool modal_ = false;
-  DisabledWindows disabled_;
-  HWND savedFocus_ = nullptr;
-};
+namespace {
 
 LRESULT PaintContainer(HWND hwnd, const Container& container) {
   PAINTSTRUCT paint;
@@ -268,16 +223,3 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 Container& ContainerOf(ws::ControlPeer& parent) { return dynamic_cast<Container&>(parent); }
 
 }  // namespace vcl::win32
-
-namespace vcl::ws {
-
-std::unique_ptr<FormPeer> CreateFormPeer(TForm& form, FormPeer* owner) {
-  HWND ownerWindow = owner != nullptr ? static_cast<HWND>(owner->Handle()) : nullptr;
-  return std::make_unique<win32::FormPeer>(form, ownerWindow);
-}
-
-std::unique_ptr<ControlPeer> CreateGroupBoxPeer(TGroupBox& /*box*/, ControlPeer& parent) {
-  return std::make_unique<win32::GroupBoxPeer>(win32::ContainerOf(parent).ClientWindow());
-}
-
-}  // namespace vcl::ws

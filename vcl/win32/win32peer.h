@@ -9,6 +9,7 @@
 #include "vcl/application.h"
 #include "vcl/widgetset.h"
 #include "win/windows/api.h"
+#include "win/windows/text.h"
 
 namespace vcl::win32 {
 
@@ -18,8 +19,13 @@ T FromNumber(LONG_PTR value) {
   return reinterpret_cast<T>(value);  // NOLINT(performance-no-int-to-ptr)
 }
 
-std::wstring Wide(const std::string& text);
-std::string Utf8(const std::wstring& text);
+// UTF-8 in the program, UTF-16 in the calls, converted as win/ converts.
+// Every text a window shows is valid UTF-8 (the program's own, and the
+// names win/ hands back); one that is not would show as nothing.
+inline std::wstring Wide(const std::string& text) {
+  return win::internal::Wide(text).value_or(std::wstring());
+}
+using win::internal::Utf8;
 
 // A font as a GDI font: Arial at its pixel height (the character height,
 // as the forms store it). The widget set keeps each one until it ends.
@@ -75,7 +81,7 @@ class NativeControl {
   TColor color_ = TColor::clBtnFace;
 };
 
-class LabelPeerImpl;
+class LabelPeer;
 
 // A window that holds controls (a form, a group box). It paints
 // its background and the labels on it, which have no window of their own.
@@ -84,8 +90,8 @@ class Container {
   virtual ~Container() = default;
   virtual HWND ClientWindow() const = 0;
 
-  void AddLabel(LabelPeerImpl* label) { labels_.push_back(label); }
-  void RemoveLabel(LabelPeerImpl* label);
+  void AddLabel(LabelPeer* label) { labels_.push_back(label); }
+  void RemoveLabel(LabelPeer* label);
   // Paints the background and every visible label, in their order.
   void Paint(HDC dc, const RECT& area) const;
 
@@ -94,11 +100,15 @@ class Container {
 
  private:
   TColor background_ = TColor::clBtnFace;
-  std::vector<LabelPeerImpl*> labels_;
+  std::vector<LabelPeer*> labels_;
 };
 
 // The container a peer's controls go into.
 Container& ContainerOf(ws::ControlPeer& parent);
+
+// What a window that holds controls does with the messages of its
+// controls: true when the message was one of theirs, with its result.
+bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 // The peer of one native control: what every control does.
 template <class Base>
@@ -126,8 +136,10 @@ class Peer : public Base, public NativeControl {
   void* Handle() const override { return Window(); }
 };
 
-// Focus in a form that may not be the active window: the form keeps the
-// control that is to have the focus when it is activated.
+// Focus in a form that may not be the active window. Windows keeps a focus
+// only for the active window, so the form keeps the control that has the
+// focus in it while it is not active; giving the focus back when the form
+// is active again is the neutral form's (TForm::Activated).
 void FocusControl(HWND control);
 bool ControlFocused(HWND control);
 

@@ -447,7 +447,7 @@ std::vector<std::string> SubdirectoryNames(const std::string& hostPath) {
   if (dir == nullptr) return names;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    if (name.starts_with('.')) continue;  // ".", ".." and hidden folders
     // A link, or a file system that does not say the kind, is asked again.
     const bool folder =
         entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&

@@ -149,9 +149,10 @@ std::vector<std::string> SubdirectoryNames(const std::string& hostPath) {
   if (search == kNativeInvalidHandle) return names;
   do {
     const std::wstring name = found.cFileName;
-    if (name == L"." || name == L".." || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      continue;
-    }
+    const DWORD attributes = found.dwFileAttributes;
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    if (name == L"." || name == L".." || !folder || hidden) continue;
     names.push_back(internal::Utf8(name));
   } while (FindNextFileW(search, &found) != 0);
   FindClose(search);

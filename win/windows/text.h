@@ -1,6 +1,6 @@
 // UTF-8 inside the program, UTF-16 in the calls: the conversions at the edge
 // of the Windows implementation. Only the Windows implementations (win/windows/,
-// tools/windows/) include this.
+// tools/windows/, the widget set in vcl/win32/) include this.
 #pragma once
 
 #include <optional>

@@ -7,13 +7,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include "support/driver.h"
+#include "vcl/qt/messageform.h"
 
 namespace testdriver {
 
@@ -45,6 +49,28 @@ Qt::Key QtKey(Key key) {
 
 QPoint CentreOfLine(QListWidget* list, int index) {
   return list->visualItemRect(list->item(index)).center();
+}
+
+// The message window the widget set shows, if there is one.
+QWidget* MessageWindow() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && qobject_cast<vcl::qt::TMessageForm*>(window) != nullptr) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+Frame FrameOfWindow(const QWidget* window) {
+  const QRect outer = window->frameGeometry();
+  const Qt::WindowFlags flags = window->windowFlags();
+  return {{outer.x(), outer.y(), outer.width(), outer.height()},
+          {window->width(), window->height()},
+          window->minimumSize() == window->maximumSize(),
+          flags.testFlag(Qt::WindowMinimizeButtonHint),
+          flags.testFlag(Qt::WindowMaximizeButtonHint),
+          flags.testFlag(Qt::WindowCloseButtonHint),
+          flags.testFlag(Qt::WindowStaysOnTopHint)};
 }
 
 }  // namespace
@@ -115,9 +141,46 @@ void Minimise(vcl::TForm& form) {
 bool Minimised(const vcl::TForm& form) { return WidgetOf(form)->isMinimized(); }
 
 void PressKeyInMessageWindow(Key key) {
-  QWidget* window = QApplication::activeModalWidget();
+  QWidget* window = MessageWindow();
   ASSERT_NE(window, nullptr) << "no message window";
   QTest::keyClick(window, QtKey(key));
+}
+
+Picture Grab(const vcl::TControl& control) {
+  const QImage image = WidgetOf(control)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  Picture picture{image.width(), image.height(), {}};
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) picture.pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
+  }
+  return picture;
+}
+
+Frame FrameOf(const vcl::TForm& form) { return FrameOfWindow(WidgetOf(form)); }
+
+bool Usable(const vcl::TForm& form) {
+  const QWidget* widget = WidgetOf(form);
+  if (!widget->isEnabled()) return false;
+  // A modal window keeps every window waiting except itself and the
+  // windows it owns.
+  const QWindow* modal = QGuiApplication::modalWindow();
+  for (const QWindow* window = widget->windowHandle(); window != nullptr;
+       window = window->transientParent()) {
+    if (window == modal) return true;
+  }
+  return modal == nullptr;
+}
+
+MessageWindowView SeeMessageWindow() {
+  const QWidget* window = MessageWindow();
+  if (window == nullptr) {
+    ADD_FAILURE() << "no message window";
+    return {};
+  }
+  MessageWindowView view{window->windowTitle().toStdString(), FrameOfWindow(window), {}};
+  for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+    view.buttons.push_back(button->text().toStdString());
+  }
+  return view;
 }
 
 void Later(std::function<void()> action, int milliseconds) {

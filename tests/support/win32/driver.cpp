@@ -6,8 +6,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/driver.h"
+#include "support/win32/driver_win32.h"
 #include "vcl/win32/win32peer.h"
 
 namespace testdriver {
@@ -82,16 +84,60 @@ void CALLBACK RunAction(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*ti
   action();
 }
 
-// Finds the program's message window among the thread's windows.
-BOOL CALLBACK FindMessageWindow(HWND hwnd, LPARAM found) {
+std::wstring ClassOf(HWND hwnd) {
   wchar_t name[32] = {};
   GetClassNameW(hwnd, name, 32);
-  if (std::wstring(name) != vcl::win32::kMessageClass) return TRUE;
+  return name;
+}
+
+std::string TextOf(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return vcl::win32::Utf8(text);
+}
+
+// Stops the walk at the first message window; `found` points to where it
+// goes. A Windows callback, so stdcall on 32-bit Windows: a lambda would
+// not do.
+BOOL CALLBACK FindMessageWindow(HWND hwnd, LPARAM found) {
+  if (ClassOf(hwnd) != vcl::win32::kMessageClass) return TRUE;
   *vcl::win32::FromNumber<HWND*>(found) = hwnd;
   return FALSE;
 }
 
+// Collects the texts of a window's buttons.
+BOOL CALLBACK AddButtonText(HWND hwnd, LPARAM texts) {
+  if (lstrcmpiW(ClassOf(hwnd).c_str(), L"Button") == 0) {
+    vcl::win32::FromNumber<std::vector<std::string>*>(texts)->push_back(TextOf(hwnd));
+  }
+  return TRUE;
+}
+
+Frame FrameOfWindow(HWND hwnd) {
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+  const auto classStyle = static_cast<DWORD>(GetClassLongPtrW(hwnd, GCL_STYLE));
+  return {{outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top},
+          {client.right, client.bottom},
+          (style & WS_THICKFRAME) == 0,
+          (style & WS_MINIMIZEBOX) != 0,
+          (style & WS_MAXIMIZEBOX) != 0,
+          (style & WS_SYSMENU) != 0 && (classStyle & CS_NOCLOSE) == 0,
+          (exStyle & WS_EX_TOPMOST) != 0};
+}
+
 }  // namespace
+
+HWND OwnMessageWindow() {
+  HWND window = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindMessageWindow, reinterpret_cast<LPARAM>(&window));
+  return window;
+}
 
 // The screen is the one Wine shows on (scripts/wine-tests: 1024 x 768 at
 // 120 pixels per inch).
@@ -166,14 +212,52 @@ void Minimise(vcl::TForm& form) {
 bool Minimised(const vcl::TForm& form) { return IsIconic(WindowOf(form)) != FALSE; }
 
 void PressKeyInMessageWindow(Key key) {
-  HWND window = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindMessageWindow, reinterpret_cast<LPARAM>(&window));
+  HWND window = OwnMessageWindow();
   ASSERT_NE(window, nullptr) << "no message window";
   // The key goes to the window's control with the focus, its OK button.
   HWND focus = GetFocus();
   PostKey(focus != nullptr && GetAncestor(focus, GA_ROOT) == window ? focus : window,
           VirtualKey(key));
   vcl::win32::ProcessPendingMessages();
+}
+
+Picture Grab(const vcl::TControl& control) {
+  HWND hwnd = WindowOf(control);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  Picture picture{client.right, client.bottom, {}};
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  // The control paints itself into the bitmap.
+  SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      picture.pixels.push_back(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return picture;
+}
+
+Frame FrameOf(const vcl::TForm& form) { return FrameOfWindow(WindowOf(form)); }
+
+bool Usable(const vcl::TForm& form) { return IsWindowEnabled(WindowOf(form)) != FALSE; }
+
+MessageWindowView SeeMessageWindow() {
+  HWND window = OwnMessageWindow();
+  if (window == nullptr) {
+    ADD_FAILURE() << "no message window";
+    return {};
+  }
+  MessageWindowView view{TextOf(window), FrameOfWindow(window), {}};
+  EnumChildWindows(window, AddButtonText, reinterpret_cast<LPARAM>(&view.buttons));
+  return view;
 }
 
 void Later(std::function<void()> action, int milliseconds) {

@@ -1,12 +1,9 @@
-// The setup window and its dialog as the Qt widget set draws them: the
-// rendered titles and the native window settings.
+// The setup window as the Qt widget set draws it: the rendered titles.
 #include <QColor>
 #include <QImage>
 #include <QWidget>
 
 #include "setup/setup_fixture.h"
-#include "src/installPath/installPath.h"
-#include "support/driver.h"
 
 namespace {
 
@@ -46,25 +43,6 @@ TEST_F(SetupWindowTest, DrawsEachTitleWithAGrayShadow) {
 
   // Blue elsewhere.
   EXPECT_EQ(QColor(image.pixel(500, 300)), QColor(0, 0, 255));
-}
-
-TEST_F(SetupWindowTest, TheWindowsHaveAFixedFrameWithOnlyACloseBox) {
-  const QWidget* setup = WidgetOf(*FrmSetup);
-  EXPECT_EQ(setup->frameGeometry(), QRect(0, 0, 1024, 768));
-  EXPECT_EQ(setup->minimumSize(), setup->maximumSize()) << "fixed border";
-  EXPECT_FALSE(setup->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(setup->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_TRUE(setup->windowFlags() & Qt::WindowCloseButtonHint);
-
-  testdriver::Later([] {
-    const QWidget* dialog = WidgetOf(*FrmPath);
-    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
-    EXPECT_EQ(dialog->size(), QSize(427, 154));
-    FrmPath->BttnAbbrechen->Click();
-  });
-  testdriver::Click(*FrmSetup->BttnStarten);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Checks the built setup program as Windows will load it: the machine it is
-for, a window program (no console), only Windows' own DLLs imported, at
-most 512 KiB, and its resources: the icon, the version, and the manifest that
-declares it aware of the screen density and asking for no elevation.
+"""Checks a program we ship for Windows as Windows will load it: the machine
+it is for, the subsystem, only Windows' own DLLs imported, and its size.
 
-Usage: check_program_file.py SETUP.EXE MACHINE   (MACHINE: i386 or x86-64)
+setup: the setup program, a window program (no console) of at most 512 KiB,
+with its resources: the icon, the version, and the manifest that declares
+it aware of the screen density and asking for no elevation.
+tool: the publisher's tool naltep.exe, a console program of at most 1 MiB.
+
+Usage: check_program_file.py FILE MACHINE setup|tool   (MACHINE: i386 or x86-64)
 """
 import struct
 import sys
@@ -14,6 +17,10 @@ MACHINES = {"i386": 0x14C, "x86-64": 0x8664}
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "mpr.dll",
                "msvcrt.dll", "advapi32.dll"}
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+# What each program is: its subsystem (2 window program, 3 console) and its
+# largest size in bytes.
+KINDS = {"setup": ("a window program", 2, 512 * 1024),
+         "tool": ("a console program", 3, 1024 * 1024)}
 
 
 class Image:
@@ -77,23 +84,9 @@ class Image:
         return found
 
 
-def main():
-    path, machine = sys.argv[1], sys.argv[2]
-    with open(path, "rb") as program:
-        data = program.read()
-    image = Image(data)
+def setup_resources(image):
+    """What the setup program's resources lack."""
     failures = []
-    if image.machine != MACHINES[machine]:
-        failures.append(f"machine {image.machine:#x}, not {machine}")
-    if machine == "i386" and image.magic != 0x10B:
-        failures.append("not PE32")
-    if image.subsystem != 2:
-        failures.append(f"subsystem {image.subsystem}, not the Windows GUI (2)")
-    if len(data) > 512 * 1024:
-        failures.append(f"{len(data)} bytes, more than 512 KiB")
-    foreign = [dll for dll in image.imports() if dll not in SYSTEM_DLLS]
-    if foreign:
-        failures.append("imports DLLs that Windows does not have: " + ", ".join(foreign))
     resources = image.resources()
     icons = resources.get(RT_ICON, [])
     # An icon image: its BITMAPINFOHEADER says 32 x 64 (colours and mask), 4 bits a pixel.
@@ -107,10 +100,33 @@ def main():
     for needed in (b'level="asInvoker"', b">true</dpiAware>"):
         if needed not in manifests:
             failures.append("the manifest lacks " + needed.decode())
+    return failures
+
+
+def main():
+    path, machine, kind = sys.argv[1], sys.argv[2], sys.argv[3]
+    described, subsystem, largest = KINDS[kind]
+    with open(path, "rb") as program:
+        data = program.read()
+    image = Image(data)
+    failures = []
+    if image.machine != MACHINES[machine]:
+        failures.append(f"machine {image.machine:#x}, not {machine}")
+    if machine == "i386" and image.magic != 0x10B:
+        failures.append("not PE32")
+    if image.subsystem != subsystem:
+        failures.append(f"subsystem {image.subsystem}, not {described} ({subsystem})")
+    if len(data) > largest:
+        failures.append(f"{len(data)} bytes, more than {largest // 1024} KiB")
+    foreign = [dll for dll in image.imports() if dll not in SYSTEM_DLLS]
+    if foreign:
+        failures.append("imports DLLs that Windows does not have: " + ", ".join(foreign))
+    if kind == "setup":
+        failures += setup_resources(image)
     for failure in failures:
         print(f"{path}: {failure}")
     if not failures:
-        print(f"{path}: {machine}, window program, {len(data)} bytes, imports "
+        print(f"{path}: {machine}, {described}, {len(data)} bytes, imports "
               + ", ".join(image.imports()))
     sys.exit(1 if failures else 0)
 

@@ -1,0 +1,145 @@
+// Every peer of the Qt widget set, as factories.cpp makes them: the
+// application in application.cpp, the controls in controls.cpp, the form in
+// form.cpp, where their members are defined.
+#pragma once
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "vcl/qt/qtpeer.h"
+
+namespace vcl::qt {
+
+class ApplicationPeer : public ws::ApplicationPeer {
+ public:
+  ApplicationPeer(int& argc, char** argv);
+
+  void SetDefaultFont(const TFont& font) override;
+  void SetIcon(const char* const* xpm) override;
+  bool WaitForMessages() override;
+  void Wake() override;
+  int ScreenWidth() const override;
+  int ScreenHeight() const override;
+  int PixelsPerInch() const override;
+  TSize TextExtent(const TFont& font, const std::string& text) const override;
+  std::unique_ptr<ws::MessageWindowPeer> ShowMessage(const MessageRequest& request) override;
+
+ private:
+  int argc_ = 1;
+  std::array<char*, 2> argv_;
+  std::unique_ptr<QApplication> app_;
+};
+
+class ButtonPeer : public Peer<ws::ControlPeer, QPushButton> {
+ public:
+  ButtonPeer(TButton& button, QWidget* parent);
+};
+
+class LabelPeer : public Peer<ws::LabelPeer, QLabel> {
+ public:
+  explicit LabelPeer(QWidget* parent);
+  void SetTransparent(bool transparent) override;
+};
+
+class EditPeer : public Peer<ws::EditPeer, QLineEdit> {
+ public:
+  explicit EditPeer(QWidget* parent);
+  std::string Text() const override;
+  void SetReadOnly(bool readOnly) override;
+};
+
+class GroupBoxPeer : public Peer<ws::ControlPeer, QGroupBox> {
+ public:
+  explicit GroupBoxPeer(QWidget* parent);
+  void SetText(const std::string& text) override;
+};
+
+// The gauge has no native control: a frame, the bar, and the percentage
+// inverted against what lies beneath it.
+class GaugeWidget : public QWidget {
+ public:
+  GaugeWidget(const TGauge& gauge, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const TGauge& gauge_;
+};
+
+class GaugePeer : public Peer<ws::GaugePeer, GaugeWidget> {
+ public:
+  GaugePeer(TGauge& gauge, QWidget* parent);
+  void Repaint() override;
+};
+
+class DriveComboBoxPeer : public Peer<ws::ListPeer, QComboBox> {
+ public:
+  DriveComboBoxPeer(TDriveComboBox& box, QWidget* parent);
+  void SetLines(const std::vector<TListLine>& lines) override;
+  void SetItemIndex(int index) override;
+  int ItemIndex() const override;
+};
+
+class DirectoryListBoxPeer : public Peer<ws::ListPeer, QListWidget> {
+ public:
+  DirectoryListBoxPeer(TDirectoryListBox& list, QWidget* parent);
+  void SetLines(const std::vector<TListLine>& lines) override;
+  void SetItemIndex(int index) override;
+  int ItemIndex() const override;
+};
+
+class TimerPeer : public ws::TimerPeer {
+ public:
+  explicit TimerPeer(TTimer& timer);
+  void Start(int milliseconds) override;
+  void Stop() override;
+
+ private:
+  QTimer timer_;
+};
+
+// A top-level window that hands its keys, its Tab presses, its activation
+// and its close box to the neutral form.
+class FormWidget : public QWidget {
+ public:
+  FormWidget(TForm& form, QWidget* owner);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  TForm& form_;
+};
+
+class FormPeer : public Peer<ws::FormPeer, FormWidget> {
+ public:
+  FormPeer(TForm& form, QWidget* owner);
+
+  void SetBounds(const TRect& r) override;
+  void SetText(const std::string& text) override;
+  TRect FrameBounds() const override;
+  TSize FrameExtra() const override;
+  void Move(int left, int top) override;
+  void SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) override;
+  void Show() override;
+  void Hide() override;
+  void SetModal(bool modal) override;
+
+ private:
+  QPointer<QWidget> owner_;
+  bool fixedSize_ = false;
+};
+
+}  // namespace vcl::qt
