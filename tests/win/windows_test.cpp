@@ -83,6 +83,7 @@ TEST_F(WindowsTest, AReadOnlyFileRefusesWritingWith5) {
       win::CreateFile(drive_.Win("medium"), Access::kReadWrite, Creation::kOpenExisting);
   const win::DWORD code = win::GetLastError();
   const bool opened = Opened(file);
+  if (opened) win::CloseHandle(file);
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (opened) GTEST_SKIP() << "this user may write a read-only file (Wine run as root does)";
   EXPECT_EQ(code, win::kErrorAccessDenied);
