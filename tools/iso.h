@@ -73,7 +73,9 @@ class ImagePackage {
   std::string Path() const;
 
  private:
-  int fd_ = -1;
+  // The memory file that holds the package; the Windows build, which
+  // reads no images, never opens one.
+  [[maybe_unused]] int fd_ = -1;
   std::string error_;
 };
 

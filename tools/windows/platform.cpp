@@ -243,6 +243,8 @@ std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
 // A console takes the text as UTF-16, whatever its code page; a file or a
 // pipe gets the UTF-8 bytes, as the Linux build writes them.
 void Write(std::FILE* stream, const std::string& text) {
+  // The C runtime hands its handles out as numbers.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   DWORD mode = 0;
   const auto wide = GetConsoleMode(handle, &mode) != 0 ? Wide(text) : std::nullopt;
