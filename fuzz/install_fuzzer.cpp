@@ -252,10 +252,10 @@ void CleanUp() {
   fs::remove_all(fs::path(driveRoot) / "NAL_TEP", ignored);
 }
 
-void RemoveDrive() {
+// Leaves the drive's folder before it goes.
+void ReturnToStartDirectory() {
   std::error_code ignored;
   fs::current_path(startDirectory, ignored);
-  fs::remove_all(driveRoot, ignored);
 }
 
 }  // namespace
@@ -273,11 +273,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   form = new TFrmSetup;
   FrmSetup = form;
 
-  std::string pattern = (fs::temp_directory_path() / "naltep-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a temporary folder");
-  driveRoot = fs::canonical(pattern).string();
+  driveRoot = fuzz::MakeWorkFolder().string();
   startDirectory = fs::current_path().string();
-  std::atexit(RemoveDrive);
+  std::atexit(ReturnToStartDirectory);  // runs before the folder is removed
   win::SetDriveTable({{'C', driveRoot}});
   return 0;
 }

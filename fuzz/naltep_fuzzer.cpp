@@ -325,18 +325,10 @@ void CheckVerify(const Package& package, const Bytes& input, const std::string& 
   fs::remove_all(target);
 }
 
-void RemoveWorkDir() {
-  std::error_code ignored;
-  fs::remove_all(workDir, ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (fs::temp_directory_path() / "naltep-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a temporary folder");
-  workDir = fs::canonical(pattern);
-  std::atexit(RemoveWorkDir);
+  workDir = fuzz::MakeWorkFolder();
   return 0;
 }
 

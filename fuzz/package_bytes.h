@@ -1,6 +1,6 @@
 // What both fuzz targets share: their own reading of a package's bytes, made
-// without the code under test, the host files they write and read, and how
-// a failed check ends the input.
+// without the code under test, the host files they write and read in a
+// folder of their own, and how a failed check ends the input.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,20 @@ inline void WriteHostFile(const std::filesystem::path& path, const Bytes& bytes)
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   Expect(out.good(), "cannot write " + path.string());
+}
+
+// A new temporary folder for the target's files, removed when the process
+// ends (fuzz/run removes its own temporary folder, however the run ends).
+inline std::filesystem::path MakeWorkFolder() {
+  static std::filesystem::path folder;
+  std::string pattern = (std::filesystem::temp_directory_path() / "naltep-fuzz-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a temporary folder");
+  folder = std::filesystem::canonical(pattern);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+  return folder;
 }
 
 // A length field at `at`, if four bytes are there.
