@@ -1,5 +1,6 @@
 # make run   - install what is missing, build, and start the demo
-# make test  - install what is missing, build, and run every test; then the
+# make test  - install what is missing, build, and run every test and the
+#              demo's unattended walk (make run without a display); then the
 #              same tests built with the sanitizers, and the fuzz targets for
 #              half a minute each (scripts/test-all: the last lines name what
 #              failed)

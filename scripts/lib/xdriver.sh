@@ -90,6 +90,21 @@ xdriver_start_setup() {
   XDRIVER_SETUP_PID=$!
 }
 
+# After a walk failed (in its exit trap): names the step it failed at
+# (xdriver_step), says how the X server fared, saves the screen as it is
+# as the PNG $1 and prints what the setup program printed.
+xdriver_failure() {
+  [ -z "${XDRIVER_STEP:-}" ] || echo "failed at the step: $XDRIVER_STEP" >&2
+  xdriver_x_state >&2
+  import -window root "$1" 2>/dev/null && echo "the screen at the failure: $1" >&2
+  xdriver_setup_output >&2
+}
+
+# Names the step a walk is at, for xdriver_failure.
+xdriver_step() {
+  XDRIVER_STEP=$1
+}
+
 # Prints what the setup program printed, if anything (after a failure).
 xdriver_setup_output() {
   if [ -s "${XDRIVER_OUTPUT_FILE:-}" ]; then
@@ -112,15 +127,21 @@ xdriver_wait_exit() {
   cat "$XDRIVER_STATUS_FILE"
 }
 
+# Prints the id of the visible window whose title is exactly $1, if there
+# is one now.
+xdriver_window_now() {
+  local pattern id
+  pattern="^$(printf '%s' "$1" | sed 's/[].[\\^$*+?(){}|]/\\&/g')\$"
+  id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1 || true)
+  [ -n "$id" ] && echo "$id"
+}
+
 # Prints the id of the visible window whose title is exactly $1, waiting
 # for it to appear.
 xdriver_window() {
-  local title=$1 id waited=0 pattern
-  pattern="^$(printf '%s' "$title" | sed 's/[].[\\^$*+?(){}|]/\\&/g')\$"
+  local title=$1 waited=0
   while :; do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
+    if xdriver_window_now "$title"; then
       return 0
     fi
     if [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
@@ -165,6 +186,19 @@ xdriver_click_ok() {
   id=$(xdriver_window "$1") || return 1
   eval "$(xdotool getwindowgeometry --shell "$id")"
   xdriver_click $((X + WIDTH / 2)) $((Y + HEIGHT - 25))
+}
+
+# Waits until no visible window is titled exactly $1 any more.
+xdriver_window_gone() {
+  local waited=0
+  while xdriver_window_now "$1" >/dev/null; do
+    if [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
+      echo "the window \"$1\" stayed" >&2
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
 
 # Saves the whole screen as a PNG.

@@ -6,12 +6,15 @@
 #                              background (xdriver: XDRIVER_SETUP_PID, ...)
 #   tool ARGS                  the publisher's tool of its platform, with
 #                              host paths as arguments
-# and the variables case_name, shots (screenshots), content (what the
-# medium was packed from), medium, package (a copy of the medium's package,
-# or a disc image that holds it), target (the default target directory),
-# setup_name (the program's file on the medium) and renamed (the name a
-# renamed copy gets). Then shared_case CASE runs one of the cases below.
+# and the variables top (the source tree), case_name, shots (screenshots),
+# content (what the medium was packed from), medium, package (a copy of the
+# medium's package, or a disc image that holds it), target (the default
+# target directory), setup_name (the program's file on the medium) and
+# renamed (the name a renamed copy gets). Then shared_case CASE runs one of
+# the cases below.
 # shellcheck disable=SC2154 # the variables named above are the runner's
+
+. "$top/scripts/lib/disc.sh"
 
 fail() {
   echo "FAIL ($case_name): $*" >&2
@@ -77,30 +80,24 @@ click_ok() {
 }
 
 # The disc cases need fuseiso and FUSE to mount an image where the kernel
-# has no ISO 9660 driver; without them the case ends as skipped (77).
+# has no ISO 9660 driver (scripts/lib/disc.sh); without them the case ends
+# as skipped (77).
 require_fuse() {
-  if ! command -v fuseiso >/dev/null || [ ! -e /dev/fuse ]; then
+  if ! disc_can_mount; then
     echo "SKIP ($case_name): no fuseiso or no FUSE on this machine to mount a disc image"
     exit 77
   fi
 }
 
-# Mounts the disc image $1 on the folder $2 (read-only, as a disc is) and
-# waits until its files show; unmount_disc undoes it.
+# Mounts the disc image $1 on the folder $2 and waits until its files
+# show; unmount_disc undoes it.
 mount_disc() {
-  local waited=0
-  mkdir -p "$2"
-  fuseiso "$1" "$2" || fail "fuseiso could not mount $1 on $2"
-  disc_mount=$2
-  until [ -e "$2/NALTEP" ]; do
-    [ "$waited" -lt 50 ] || fail "fuseiso shows no NALTEP on $2"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  disc_mount "$1" "$2" || fail "the disc image $1 is not mounted on $2"
+  disc_folder=$2
 }
 
 unmount_disc() {
-  [ -z "${disc_mount:-}" ] || fusermount -u -z "$disc_mount" 2>/dev/null || true
+  [ -z "${disc_folder:-}" ] || disc_unmount "$disc_folder"
 }
 
 install_by_keyboard() {

@@ -36,12 +36,7 @@ shots=$build/e2e-screenshots/$case_name
 rm -rf "$shots"
 mkdir -p "$shots" "$work/content" "$work/d"
 cleanup() {
-  if [ $? -ne 0 ]; then
-    xdriver_x_state >&2
-    import -window root "$shots/failure.png" 2>/dev/null &&
-      echo "the screen at the failure: $shots/failure.png" >&2
-    xdriver_setup_output >&2
-  fi
+  [ $? -eq 0 ] || xdriver_failure "$shots/failure.png"
   wine_stop
   xdriver_stop_x
   [ -z "${disc_loop:-}" ] || losetup -d "$disc_loop"

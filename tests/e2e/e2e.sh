@@ -24,12 +24,7 @@ rm -rf "$shots"
 mkdir -p "$shots" "$work/c" "$work/content"
 # After a failure: what was on the screen, and what the program printed.
 cleanup() {
-  if [ $? -ne 0 ]; then
-    xdriver_x_state >&2
-    import -window root "$shots/failure.png" 2>/dev/null &&
-      echo "the screen at the failure: $shots/failure.png" >&2
-    xdriver_setup_output >&2
-  fi
+  [ $? -eq 0 ] || xdriver_failure "$shots/failure.png"
   xdriver_stop_x
   unmount_disc
   rm -rf "$work"

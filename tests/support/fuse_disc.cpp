@@ -73,23 +73,30 @@ FuseDisc::FuseDisc(const std::string& image, const std::string& folder, const st
     why_ = "libisofs could not make " + image;
     return;
   }
-  if (!RunQuietly("command -v fuseiso") || !std::filesystem::exists("/dev/fuse")) {
-    why_ = "no fuseiso or no FUSE on this machine";
+  // The script mounts the image the one way the demo and the end-to-end
+  // tests do, and waits until its files show.
+  const std::string command = "bash " + ShellQuoted(NALTEP_DISC_SCRIPT) + " mount " +
+                              ShellQuoted(image) + " " + ShellQuoted(folder_) + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    why_ = "cannot run " NALTEP_DISC_SCRIPT;
     return;
   }
-  if (!RunQuietly("fuseiso " + ShellQuoted(image) + " " + ShellQuoted(folder_))) {
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) why_ += line;
+  const int status = pclose(pipe);
+  mounted_ = status == 0;
+  if (mounted_) {
+    why_.clear();
+  } else if (why_.empty()) {
     why_ = "fuseiso could not mount " + image + " on " + folder_;
-    return;
-  }
-  // The first look also waits until fuseiso serves the mount.
-  mounted_ = true;
-  if (!std::filesystem::exists(folder_ + "/" + files.begin()->first)) {
-    why_ = "fuseiso shows no files on " + folder_;
   }
 }
 
 FuseDisc::~FuseDisc() {
-  if (mounted_) RunQuietly("fusermount -u -z " + ShellQuoted(folder_));
+  if (mounted_) {
+    RunQuietly("bash " + ShellQuoted(NALTEP_DISC_SCRIPT) + " unmount " + ShellQuoted(folder_));
+  }
 }
 
 }  // namespace testsupport

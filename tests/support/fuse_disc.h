@@ -1,7 +1,7 @@
 // A disc for the length of one test: an ISO 9660 image with a label, mounted
-// on a folder through FUSE by fuseiso, as a disc image is used where the
-// kernel has no ISO 9660 driver. A test asks mounted() and skips with why()
-// when the machine has no FUSE or no fuseiso.
+// on a folder through FUSE by fuseiso (scripts/lib/disc.sh), as a disc image
+// is used where the kernel has no ISO 9660 driver. A test asks mounted() and
+// skips with why() when the machine has no FUSE or no fuseiso.
 #pragma once
 
 #include <cstdint>
