@@ -191,7 +191,7 @@ TEST(Form, SetBoundsSetsTheOuterGeometryOfAFixedWindow) {
   EXPECT_EQ(form.ClientWidth(), 640 - frame.cx) << "the frame is the window system's";
 }
 
-TEST(DriveBox, TakesTheLineChosenInItsOpenListAndNoneLeftWithEsc) {
+TEST(FormDriveBox, TakesTheLineChosenInItsOpenListAndNoneLeftWithEsc) {
   testsupport::ClearMessages();
   testsupport::TempDrive drive;  // the current drive is C:
 #ifndef _WIN32
@@ -279,7 +279,7 @@ TEST(Form, AfterAMessageWindowTheWindowTheUserWasInIsActiveAgain) {
   EXPECT_EQ(other.events, std::vector<std::string>{"Eins"});
 }
 
-TEST(Label, SizesItselfToItsTextInItsFont) {
+TEST(FormLabel, SizesItselfToItsTextInItsFont) {
   TTestForm form;
   auto* label = new vcl::TLabel(&form);
   label->SetBounds(7, 9, 1, 1);
