@@ -1,9 +1,11 @@
 // The Win32 widget set as a whole: window classes, fonts and brushes, the
 // message loop with the core's keys, the screen, text metrics and the
 // program's icon.
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <tuple>
 
 #include "vcl/application.h"
@@ -16,11 +18,18 @@ const wchar_t kFormClass[] = L"NaltepForm";
 const wchar_t kGaugeClass[] = L"NaltepGauge";
 const wchar_t kMessageClass[] = L"NaltepMessage";
 
-LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+void FailedCall(const char* call, DWORD error) {
+  throw std::runtime_error(std::string(call) + " failed with Windows error " +
+                           std::to_string(error));
+}
+
+std::wstring ClassName(HWND hwnd) {
+  wchar_t name[256] = {};
+  const int length = GetClassNameW(hwnd, name, 256);
+  return {name, static_cast<std::size_t>(std::max(length, 0))};
+}
 
 namespace {
 
@@ -48,7 +57,10 @@ void HandleMessage(MSG& msg) {
   }
 }
 
+// Once for the process: a class stays registered until the program ends.
 void RegisterClasses() {
+  static bool registered = false;
+  if (registered) return;
   struct Class {
     const wchar_t* name;
     WNDPROC proc;
@@ -69,8 +81,9 @@ void RegisterClasses() {
     wc.lpszClassName = c.name;
     // The message window paints its text over the button face.
     if (c.proc == MessageProc) wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    RegisterClassExW(&wc);
+    Checked(RegisterClassExW(&wc), "RegisterClassExW");
   }
+  registered = true;
 }
 
 // An icon from an image in XPM form: one character a pixel, colours as
@@ -190,10 +203,11 @@ HFONT FontHandle(const TFont& font) {
   const FontKey key{font.Name, font.Height, font.Bold, font.Italic};
   HFONT& handle = Fonts()[key];
   if (handle == nullptr) {
-    handle = CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
-                         font.Italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                         DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str());
+    handle = Checked(CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
+                                 font.Italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str()),
+                     "CreateFontW");
   }
   return handle;
 }

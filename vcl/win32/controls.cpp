@@ -27,8 +27,9 @@ void NativeControl::Adopt(HWND hwnd) {
 }
 
 void NativeControl::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent) {
-  Adopt(CreateWindowExW(exStyle, className, L"", style | WS_CHILD, 0, 0, 0, 0, parent, nullptr,
-                        Instance(), nullptr));
+  Adopt(Checked(CreateWindowExW(exStyle, className, L"", style | WS_CHILD, 0, 0, 0, 0, parent,
+                                nullptr, Instance(), nullptr),
+                "CreateWindowExW"));
 }
 
 void NativeControl::DestroyNative() {

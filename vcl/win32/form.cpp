@@ -45,9 +45,9 @@ bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 }
 
 FormPeer::FormPeer(TForm& form, HWND owner) : form_(form), owned_(owner != nullptr) {
-  HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", style_, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 100, 100, owner, nullptr, Instance(), nullptr);
-  Adopt(hwnd);
+  Adopt(Checked(CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", style_, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 100, 100, owner, nullptr, Instance(), nullptr),
+                "CreateWindowExW"));
   ApplyIcon();
 }
 
@@ -184,9 +184,7 @@ LRESULT PaintContainer(HWND hwnd, const Container& container) {
 }  // namespace
 
 FormWindow* FormWindow::Of(HWND root) {
-  wchar_t name[32] = {};
-  GetClassNameW(root, name, 32);
-  if (std::wstring(name) != kFormClass) return nullptr;
+  if (ClassName(root) != kFormClass) return nullptr;
   return dynamic_cast<FormWindow*>(NativeControl::Of(root));
 }
 

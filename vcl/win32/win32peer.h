@@ -34,11 +34,32 @@ COLORREF ToColorRef(TColor color);
 // A brush of a colour, kept like the fonts.
 HBRUSH ColorBrush(TColor color);
 
-// The module's instance and the window classes of the widget set.
+// A call that makes what the widget set cannot work without (a window
+// class, a window, a font): hands back its result, and when that is null
+// throws std::runtime_error naming the call and Windows' error code
+// (GetLastError), so that the failure shows where it happened.
+[[noreturn]] void FailedCall(const char* call, DWORD error = GetLastError());
+template <class T>
+T Checked(T result, const char* call) {
+  if (!result) FailedCall(call);
+  return result;
+}
+
+// The module's instance and the window classes of the widget set, each
+// with its window procedure; the application peer registers them
+// (application.cpp). A form, its controls' notifications and its
+// background are form.cpp's, the gauge is painted in controls.cpp, and the
+// message window is messageform.cpp's.
 HINSTANCE Instance();
 extern const wchar_t kFormClass[];
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 extern const wchar_t kGaugeClass[];
+LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 extern const wchar_t kMessageClass[];
+LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The name of a window's class.
+std::wstring ClassName(HWND hwnd);
 
 // Every native control of a peer carries this in its user data, so that the
 // window holding it finds the peer of a notification, a colour request or

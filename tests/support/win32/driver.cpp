@@ -84,12 +84,6 @@ void CALLBACK RunAction(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*ti
   action();
 }
 
-std::wstring ClassOf(HWND hwnd) {
-  wchar_t name[32] = {};
-  GetClassNameW(hwnd, name, 32);
-  return name;
-}
-
 std::string TextOf(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(
@@ -101,14 +95,14 @@ std::string TextOf(HWND hwnd) {
 // goes. A Windows callback, so stdcall on 32-bit Windows: a lambda would
 // not do.
 BOOL CALLBACK FindMessageWindow(HWND hwnd, LPARAM found) {
-  if (ClassOf(hwnd) != vcl::win32::kMessageClass) return TRUE;
+  if (vcl::win32::ClassName(hwnd) != vcl::win32::kMessageClass) return TRUE;
   *vcl::win32::FromNumber<HWND*>(found) = hwnd;
   return FALSE;
 }
 
 // Collects the texts of a window's buttons.
 BOOL CALLBACK AddButtonText(HWND hwnd, LPARAM texts) {
-  if (lstrcmpiW(ClassOf(hwnd).c_str(), L"Button") == 0) {
+  if (lstrcmpiW(vcl::win32::ClassName(hwnd).c_str(), L"Button") == 0) {
     vcl::win32::FromNumber<std::vector<std::string>*>(texts)->push_back(TextOf(hwnd));
   }
   return TRUE;

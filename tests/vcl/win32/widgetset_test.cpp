@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "src/install/install.h"
@@ -116,6 +117,20 @@ TEST(Win32WidgetSet, TheMessageWindowCarriesTheProgramsIcon) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(AskedIcon(window, ICON_BIG), vcl::win32::ProgramIcon(false));
   EXPECT_EQ(AskedIcon(window, ICON_SMALL), vcl::win32::ProgramIcon(true));
+}
+
+// A window, class or font that cannot be made fails where it is asked for,
+// naming the call and Windows' error, instead of leaving a null handle to
+// fail later.
+TEST(Win32WidgetSet, AFailedCreationSaysWhichCallFailedAndWhy) {
+  try {
+    vcl::win32::Checked(CreateWindowExW(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                        nullptr, vcl::win32::Instance(), nullptr),
+                        "CreateWindowExW");
+    FAIL() << "no error for a window of a class that does not exist";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "CreateWindowExW failed with Windows error 1407");
+  }
 }
 
 }  // namespace
