@@ -183,16 +183,11 @@ int ApplicationPeer::PixelsPerInch() const {
 }
 
 TSize ApplicationPeer::TextExtent(const TFont& font, const std::string& text) const {
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, FontHandle(font));
+  const ScreenText screen(FontHandle(font));
   const std::wstring wide = Wide(text);
   SIZE size{};
-  GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(screen, &metrics);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
-  return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+  GetTextExtentPoint32W(screen.Dc(), wide.c_str(), static_cast<int>(wide.size()), &size);
+  return {static_cast<int>(size.cx), screen.LineHeight()};
 }
 
 std::unique_ptr<ws::MessageWindowPeer> ApplicationPeer::ShowMessage(const MessageRequest& request) {
@@ -210,6 +205,19 @@ HFONT FontHandle(const TFont& font) {
                      "CreateFontW");
   }
   return handle;
+}
+
+ScreenText::ScreenText(HFONT font) : dc_(GetDC(nullptr)), old_(SelectObject(dc_, font)) {}
+
+ScreenText::~ScreenText() {
+  SelectObject(dc_, old_);
+  ReleaseDC(nullptr, dc_);
+}
+
+int ScreenText::LineHeight() const {
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc_, &metrics);
+  return static_cast<int>(metrics.tmHeight);
 }
 
 COLORREF ToColorRef(TColor color) {

@@ -110,13 +110,9 @@ MessageWindowPeer::MessageWindowPeer(const MessageRequest& request, const TFont&
   const int iconSize = data.icon != nullptr ? GetSystemMetrics(SM_CXICON) : 0;
 
   // One line as long as it fits in half the screen's width, wrapped there.
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, data.font);
   RECT text{0, 0, Screen::Width() / 2, 0};
-  DrawTextW(screen, data.text.c_str(), static_cast<int>(data.text.size()), &text,
-            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
+  DrawTextW(ScreenText(data.font).Dc(), data.text.c_str(), static_cast<int>(data.text.size()),
+            &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
 
   const int textLeft = margin + (iconSize > 0 ? iconSize + gap : 0);
   data.textRect = {textLeft, margin, textLeft + text.right, margin + text.bottom};

@@ -30,6 +30,23 @@ using win::internal::Utf8;
 // A font as a GDI font: Arial at its pixel height (the character height,
 // as the forms store it). The widget set keeps each one until it ends.
 HFONT FontHandle(const TFont& font);
+// Text measured on the screen in a font: the screen's device context with
+// the font selected, both given back when it ends.
+class ScreenText {
+ public:
+  explicit ScreenText(HFONT font);
+  ~ScreenText();
+  ScreenText(const ScreenText&) = delete;
+  ScreenText& operator=(const ScreenText&) = delete;
+
+  HDC Dc() const { return dc_; }
+  // The height of a line of the font (its character cell).
+  int LineHeight() const;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
 COLORREF ToColorRef(TColor color);
 // A brush of a colour, kept like the fonts.
 HBRUSH ColorBrush(TColor color);
