@@ -50,10 +50,27 @@ HICON& Icon(bool small) {
   return icons[small ? 1 : 0];
 }
 
-void HandleMessage(MSG& msg) {
-  if (!PreTranslate(msg)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+// The keys that the neutral core acts on, taken out of the loop's messages.
+bool PreTranslate(MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.hwnd == nullptr) return false;
+  const auto key = static_cast<int>(msg.wParam);
+  if (key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE) return false;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  if (PressMessageFormKey(root, key)) return true;
+  FormWindow* form = FormWindow::Of(root);
+  if (form == nullptr) return false;
+  NativeControl* control = NativeControl::Of(msg.hwnd);
+  switch (key) {
+    case VK_TAB: {
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      return form->KeyDown(shift ? TKey::kShiftTab : TKey::kTab);
+    }
+    case VK_RETURN:
+      if (control != nullptr && control->HandleEnter()) return true;
+      return form->KeyDown(TKey::kEnter);
+    default:
+      if (control != nullptr && control->WantsEscape()) return false;
+      return form->KeyDown(TKey::kEscape);
   }
 }
 
@@ -165,7 +182,7 @@ void ApplicationPeer::SetIcon(const char* const* xpm) {
 bool ApplicationPeer::WaitForMessages() {
   MSG msg;
   if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;  // WM_QUIT, or no queue
-  HandleMessage(msg);
+  HandleLoopMessage(msg);
   return true;
 }
 
@@ -239,41 +256,14 @@ LRESULT WindowIcon(HWND hwnd, WPARAM type, LPARAM dpi) {
   return reinterpret_cast<LRESULT>(ProgramIcon(type != ICON_BIG));
 }
 
-bool PreTranslate(MSG& msg) {
-  if (msg.message != WM_KEYDOWN || msg.hwnd == nullptr) return false;
-  const auto key = static_cast<int>(msg.wParam);
-  if (key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE) return false;
-  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-  if (PressMessageFormKey(root, key)) return true;
-  FormWindow* form = FormWindow::Of(root);
-  if (form == nullptr) return false;
-  NativeControl* control = NativeControl::Of(msg.hwnd);
-  switch (key) {
-    case VK_TAB: {
-      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-      return form->KeyDown(shift ? TKey::kShiftTab : TKey::kTab);
-    }
-    case VK_RETURN:
-      if (control != nullptr && control->HandleEnter()) return true;
-      return form->KeyDown(TKey::kEnter);
-    default:
-      if (control != nullptr && control->WantsEscape()) return false;
-      return form->KeyDown(TKey::kEscape);
+void HandleLoopMessage(MSG& msg) {
+  if (!PreTranslate(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
   }
 }
 
 void WakeLoop() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
-
-void ProcessPendingMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    HandleMessage(msg);
-  }
-}
 
 namespace {
 

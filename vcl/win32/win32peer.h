@@ -191,11 +191,10 @@ bool Peer<Base>::Focused() const {
   return ControlFocused(Window());
 }
 
-// Handling a message. Keys that the neutral core acts on are taken out
-// before the native controls see them.
-bool PreTranslate(MSG& msg);
-// Processes the messages that are waiting, and returns.
-void ProcessPendingMessages();
+// Handles one message taken from the queue, as the message loop does: keys
+// that the neutral core acts on are taken out before the native controls
+// see them.
+void HandleLoopMessage(MSG& msg);
 // Wakes a loop that waits for a message.
 void WakeLoop();
 
