@@ -72,7 +72,9 @@ class ControlPeer {
   virtual bool Focused() const = 0;
   // Whether the native control is on the screen (itself and its parents shown).
   virtual bool Showing() const = 0;
-  // The native handle (QWidget*, HWND), for the widget set itself and its tests.
+  // The native window (QWidget*, HWND), for the widget set itself and its
+  // tests; a control without a window of its own (a label on the Win32 set)
+  // answers with the window it is painted in.
   virtual void* Handle() const = 0;
 };
 

@@ -1,5 +1,5 @@
-// Forms on the Win32 widget set: a top-level window that hands its keys and
-// its close box to the neutral form, passes its controls' notifications to
+// Forms on the Win32 widget set: a top-level window that hands its keys, its
+// close box and its activation to the neutral form, passes its controls' notifications to
 // their peers, and paints its background and labels; and what every window
 // that holds controls does with their messages.
 #include "vcl/form.h"
