@@ -112,21 +112,26 @@ void TForm::ShowModal() {
   }
   // Whatever leaves the modal loop (its end, or an exception from it or from
   // OnClose), the form stops being modal and the other windows, with the
-  // activation and the focus, come back.
+  // activation and the focus, come back; one that did not close goes from
+  // the screen, as a modal window no longer waited for.
   class ModalGuard {
    public:
     explicit ModalGuard(TForm& form) : form_(form) { form_.peer_->SetModal(true); }
     ~ModalGuard() {
       form_.inModalLoop_ = false;
+      if (!closed_) form_.peer_->Hide();
       form_.peer_->SetModal(false);
     }
     ModalGuard(const ModalGuard&) = delete;
     ModalGuard& operator=(const ModalGuard&) = delete;
 
+    void Closed() { closed_ = true; }
+
    private:
     TForm& form_;
+    bool closed_ = false;
   };
-  const ModalGuard guard(*this);
+  ModalGuard guard(*this);
   Show();
   inModalLoop_ = true;
   modalClosed_ = false;
@@ -135,6 +140,7 @@ void TForm::ShowModal() {
   }
   inModalLoop_ = false;
   DoClose();
+  guard.Closed();
 }
 
 void TForm::Close() {

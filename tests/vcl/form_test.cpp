@@ -186,6 +186,7 @@ TEST(Form, AModalWindowGivesTheOthersBackHoweverItEndsAndIsShownModallyOnce) {
   });
   EXPECT_THROW(form.ShowModal(), int);
   EXPECT_FALSE(form.Modal());
+  EXPECT_FALSE(form.Showing());
   EXPECT_TRUE(testdriver::Usable(beneath));
 }
 
