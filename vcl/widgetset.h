@@ -142,7 +142,9 @@ class ApplicationPeer {
  public:
   virtual ~ApplicationPeer() = default;
   virtual void SetDefaultFont(const TFont& font) = 0;
-  // The program's icon, in XPM form; every window shows it.
+  // The program's icon, in XPM form; every window shows it. The Win32 set
+  // shows the program's icon resource instead, which the build makes from
+  // the same picture.
   virtual void SetIcon(const char* const* xpm) = 0;
   // Waits until messages arrive (or Wake() is called) and handles them;
   // false when the system asks the program to end.

@@ -2,7 +2,6 @@
 // message loop with the core's keys, the screen, text metrics and the
 // program's icon.
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -103,65 +102,10 @@ void RegisterClasses() {
   registered = true;
 }
 
-// An icon from an image in XPM form: one character a pixel, colours as
-// "#RRGGBB" or "None" (transparent).
-HICON IconFromXpm(const char* const* xpm, int size) {
-  // The first line: width, height, number of colours, characters a pixel.
-  const char* field = xpm[0];
-  auto next = [&field] {
-    char* end = nullptr;
-    const long value = std::strtol(field, &end, 10);
-    field = end;
-    return static_cast<int>(value);
-  };
-  const int width = next();
-  const int height = next();
-  const int colours = next();
-  const int perPixel = next();
-  if (width <= 0 || height <= 0 || perPixel != 1) return nullptr;
-  std::map<char, std::uint32_t> palette;  // ARGB
-  for (int i = 1; i <= colours; ++i) {
-    const std::string line = xpm[i];
-    const std::size_t hash = line.find('#');
-    std::uint32_t argb = 0;
-    if (hash != std::string::npos) {
-      argb = 0xFF000000u |
-             static_cast<std::uint32_t>(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
-    }
-    palette[line[0]] = argb;
-  }
-
-  BITMAPV5HEADER header{};
-  header.bV5Size = sizeof header;
-  header.bV5Width = size;
-  header.bV5Height = -size;
-  header.bV5Planes = 1;
-  header.bV5BitCount = 32;
-  header.bV5Compression = BI_BITFIELDS;
-  header.bV5RedMask = 0x00FF0000;
-  header.bV5GreenMask = 0x0000FF00;
-  header.bV5BlueMask = 0x000000FF;
-  header.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
-                                    &bits, nullptr, 0);
-  ReleaseDC(nullptr, screen);
-  if (colour == nullptr) return nullptr;
-  auto* pixels = static_cast<std::uint32_t*>(bits);
-  for (int y = 0; y < size; ++y) {
-    const char* row = xpm[1 + colours + y * height / size];
-    for (int x = 0; x < size; ++x) pixels[y * size + x] = palette[row[x * width / size]];
-  }
-  HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
-  ICONINFO info{};
-  info.fIcon = TRUE;
-  info.hbmColor = colour;
-  info.hbmMask = mask;
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(colour);
-  DeleteObject(mask);
-  return icon;
+// The program's icon resource (app/icon.rc.in), at one of the system's sizes.
+HICON ResourceIcon(int size) {
+  return static_cast<HICON>(
+      LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
 }  // namespace
@@ -174,9 +118,11 @@ ApplicationPeer::ApplicationPeer() {
 
 void ApplicationPeer::SetDefaultFont(const TFont& font) { defaultFont_ = font; }
 
-void ApplicationPeer::SetIcon(const char* const* xpm) {
-  Icon(false) = IconFromXpm(xpm, GetSystemMetrics(SM_CXICON));
-  Icon(true) = IconFromXpm(xpm, GetSystemMetrics(SM_CXSMICON));
+// The build makes the icon resource from the same picture (app/xpm2ico.py):
+// the program loads that, at both of the system's icon sizes.
+void ApplicationPeer::SetIcon(const char* const* /*xpm*/) {
+  Icon(false) = ResourceIcon(GetSystemMetrics(SM_CXICON));
+  Icon(true) = ResourceIcon(GetSystemMetrics(SM_CXSMICON));
 }
 
 bool ApplicationPeer::WaitForMessages() {
