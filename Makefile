@@ -1,9 +1,10 @@
 # make run   - install what is missing, build, and start the demo
-# make test  - install what is missing, build, and run every test and the
-#              demo's unattended walk (make run without a display); then the
-#              same tests built with the sanitizers, and the fuzz targets for
-#              half a minute each (scripts/test-all: the last lines name what
-#              failed)
+# make test  - install what is missing, build, and run every phase in turn:
+#              the linters, the tests, the demo's unattended walk (make run
+#              without a display), the same tests built with the sanitizers,
+#              the fuzz targets for half a minute each, the Windows build, its
+#              tests under Wine and the shipped 32-bit programs
+#              (scripts/test-all: the last lines name what failed)
 # make sanitize - build with AddressSanitizer and UBSan and run every test
 # make fuzz  - build the fuzz targets, run each for FUZZ_TIME seconds and grow
 #              their corpus in fuzz/corpus/

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Turns the program's icon image (XPM, at most 16 colours and "None") into
-a Windows icon file of one 16-colour image of the same size.
+a Windows icon file of 16-colour images: the picture at its own size, and
+at the other sizes Windows asks for at 96, 120 and 144 pixels per inch
+(16 to 48 pixels), each pixel the picture's nearest one, so that Windows
+has the picture at each of those sizes and scales none of them itself.
 
 Usage: xpm2ico.py IMAGE.xpm ICON.ico
 """
@@ -27,37 +30,54 @@ def read_xpm(path):
     return width, height, colours, rows
 
 
-def icon(width, height, colours, rows):
-    palette = sorted({rgb for rgb in colours.values() if rgb is not None})
-    if len(palette) > 16:
-        raise ValueError(f"{len(palette)} colours; a 16-colour icon holds 16")
-    palette += [0] * (16 - len(palette))
-    index = {key: palette.index(rgb) if rgb is not None else 0 for key, rgb in colours.items()}
+# The sizes of the large and the small icon at 96, 120 and 144 pixels per
+# inch.
+SIZES = (16, 20, 24, 32, 40, 48)
 
+
+def image(size, width, height, colours, rows, palette):
+    """One image of size x size pixels: a BITMAPINFOHEADER, the palette, the
+    colour bitmap and the mask."""
+    index = {key: palette.index(rgb) if rgb is not None else 0 for key, rgb in colours.items()}
     # Both bitmaps run from the bottom row up; each row fills whole 32-bit words.
-    colour_row = (width * 4 + 31) // 32 * 4
-    mask_row = (width + 31) // 32 * 4
+    colour_row = (size * 4 + 31) // 32 * 4
+    mask_row = (size + 31) // 32 * 4
     pixels = bytearray()
     mask = bytearray()
-    for row in reversed(rows):
+    for y in reversed(range(size)):
+        row = rows[y * height // size]
         line = bytearray(colour_row)
         bits = bytearray(mask_row)
-        for x, key in enumerate(row):
+        for x in range(size):
+            key = row[x * width // size]
             line[x // 2] |= index[key] << (4 if x % 2 == 0 else 0)
             if colours[key] is None:
                 bits[x // 8] |= 0x80 >> (x % 8)
         pixels += line
         mask += bits
-
-    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 4, 0,
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0,
                          len(pixels) + len(mask), 0, 0, 16, 0)
     table = b"".join(struct.pack("<BBBB", rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16, 0)
                      for rgb in palette)
-    image = header + table + bytes(pixels) + bytes(mask)
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", width % 256, height % 256, 16, 0, 1, 4, len(image),
-                        len(directory) + 16)
-    return directory + entry + image
+    return header + table + bytes(pixels) + bytes(mask)
+
+
+def icon(width, height, colours, rows):
+    if width != height:
+        raise ValueError(f"{width} x {height}; an icon is square")
+    palette = sorted({rgb for rgb in colours.values() if rgb is not None})
+    if len(palette) > 16:
+        raise ValueError(f"{len(palette)} colours; a 16-colour icon holds 16")
+    palette += [0] * (16 - len(palette))
+    sizes = sorted(set(SIZES) | {width})
+    images = [image(size, width, height, colours, rows, palette) for size in sizes]
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    entries = b""
+    offset = len(directory) + 16 * len(images)
+    for size, data in zip(sizes, images):
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 16, 0, 1, 4, len(data), offset)
+        offset += len(data)
+    return directory + entries + b"".join(images)
 
 
 def main():

@@ -141,8 +141,7 @@ void WriteAll(int fd, const void* buffer, std::size_t size, const std::string& w
 std::size_t ReadLength(int fd, const std::string& what) {
   std::uint8_t bytes[4];
   ReadAll(fd, bytes, sizeof bytes, what);
-  return std::size_t{bytes[0]} | std::size_t{bytes[1]} << 8 | std::size_t{bytes[2]} << 16 |
-         std::size_t{bytes[3]} << 24;
+  return static_cast<std::uint32_t>(bench::DecodeLength(bytes));
 }
 
 int Create(const std::string& path) {
@@ -211,7 +210,7 @@ int main(int argc, char** argv) {
   if (package < 0) Die(std::string("open ") + argv[2]);
   for (int entry = 0; entry < bench::kEntryCount; ++entry) {
     ExtractEntry(package, target + bench::kEntryNames[entry], allocator);
-    if (join && entry == bench::kFirstPart + bench::kPartCount - 1) {
+    if (join && entry == bench::kFirstPartEntry + bench::kPartCount - 1) {
       JoinProgramFile(target, allocator);
     }
   }

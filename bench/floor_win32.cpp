@@ -67,7 +67,7 @@ void WriteAll(HANDLE file, const void* buffer, DWORD size, const std::wstring& w
 DWORD ReadLength(HANDLE file, const std::wstring& what) {
   std::uint8_t bytes[4];
   ReadAll(file, bytes, sizeof bytes, what);
-  return DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
+  return static_cast<DWORD>(bench::DecodeLength(bytes));
 }
 
 HANDLE Open(const std::wstring& path, bool create) {
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   const HANDLE package = Open(Wide(argv[2]), false);
   for (int entry = 0; entry < bench::kEntryCount; ++entry) {
     ExtractEntry(package, target + Wide(bench::kEntryNames[entry]), allocator);
-    if (entry == bench::kFirstPart + bench::kPartCount - 1) JoinProgramFile(target, allocator);
+    if (entry == bench::kFirstPartEntry + bench::kPartCount - 1) JoinProgramFile(target, allocator);
   }
   CloseHandle(package);
   QueryPerformanceCounter(&end);

@@ -67,8 +67,8 @@ bool WritePackage(const Shape& shape, const std::string& packagePath, const std:
   Bytes bytes;
   for (int entry = 0; entry < kEntryCount; ++entry) {
     if (!WriteLength(package.get(), shape.dataSizes[entry])) return false;
-    if (IsPart(entry)) {
-      const int part = entry - kFirstPart;
+    if (IsPartEntry(entry)) {
+      const int part = entry - kFirstPartEntry;
       if (!WriteLength(package.get(), shape.payloadSizes[part]) ||
           !WriteBytes(bytes, shape.payloadSizes[part], package.get(), program.get()) ||
           !WriteBytes(bytes, shape.trailingSizes[part], package.get(), nullptr)) {

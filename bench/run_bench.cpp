@@ -266,8 +266,8 @@ SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int roun
   }
   std::vector<std::string> tarArgs = {"tar", "-cf", tarball.string(), "-C", files.string()};
   for (int entry = 0; entry < bench::kEntryCount; ++entry) {
-    if (!bench::IsPart(entry)) tarArgs.push_back(bench::kEntryNames[entry]);
-    if (entry == bench::kFirstPart + bench::kPartCount - 1) {
+    if (!bench::IsPartEntry(entry)) tarArgs.push_back(bench::kEntryNames[entry]);
+    if (entry == bench::kFirstPartEntry + bench::kPartCount - 1) {
       tarArgs.push_back(bench::kProgramFileName);
     }
   }

@@ -27,7 +27,7 @@ std::uint64_t Shape::ProgramFileSize() const {
 std::uint64_t Shape::InstalledSize() const {
   std::uint64_t size = ProgramFileSize();
   for (int entry = 0; entry < kEntryCount; ++entry) {
-    if (!IsPart(entry)) size += dataSizes[entry];
+    if (!IsPartEntry(entry)) size += dataSizes[entry];
   }
   return size;
 }
@@ -42,8 +42,8 @@ Shape ShapeOfSize(std::uint64_t mebibytes) {
   int file = 0;
   int tiny = 0;
   for (int entry = 0; entry < kEntryCount; ++entry) {
-    if (IsPart(entry)) {
-      const int part = entry - kFirstPart;
+    if (IsPartEntry(entry)) {
+      const int part = entry - kFirstPartEntry;
       shape.payloadSizes[part] = kPartShares[part] * unit;
       shape.trailingSizes[part] = 512 * static_cast<std::uint64_t>(part);  // 0 for the first
       shape.dataSizes[entry] = 4 + shape.payloadSizes[part] + shape.trailingSizes[part];

@@ -7,19 +7,18 @@
 #include <cstdint>
 #include <string>
 
+#include "support/package.h"
+
 namespace bench {
 
-inline constexpr int kEntryCount = 17;
-inline constexpr int kFirstPart = 4;  // index of "dat1"
-inline constexpr int kPartCount = 7;
-
-inline constexpr std::array<const char*, kEntryCount> kEntryNames = {
-    "NALdemo.hlp", "Nal.cfg", "bu_mess.1", "bu_mess.2", "dat1",     "dat2",
-    "dat3",        "dat4",    "dat5",      "dat6",      "dat7",     "message.1",
-    "message.2",   "phone.1", "phone.2",   "station.1", "station.2"};
-inline constexpr const char* kProgramFileName = "NALTrain.exe";
-
-inline bool IsPart(int entry) { return entry >= kFirstPart && entry < kFirstPart + kPartCount; }
+// The package's layout, as the tests have it.
+using testsupport::DecodeLength;
+using testsupport::IsPartEntry;
+using testsupport::kEntryCount;
+using testsupport::kEntryNames;
+using testsupport::kFirstPartEntry;
+using testsupport::kPartCount;
+using testsupport::kProgramFileName;
 
 struct Shape {
   // Each entry's data size; a part's data is its 4-byte length, its payload

@@ -46,8 +46,8 @@ using fuzz::kProgramFileName;
 using fuzz::ReadHostFile;
 using fuzz::WriteHostFile;
 
-constexpr int kFirstPart = 4;  // index of the entry that becomes "dat1"
-constexpr int kPartCount = 7;
+using fuzz::kFirstPartIndex;
+using fuzz::kPartCount;
 
 const std::string kSuccessText = "Die Installation wurde erfolgreich beendet!";
 const std::string kReadPastEndText = "Folgender Fehler trat auf: Lesen nach Dateiende (EOF)";
@@ -130,7 +130,7 @@ struct PartContribution {
 };
 
 PartContribution ContributionOf(const std::vector<Bytes>& entries, int part) {
-  const std::size_t index = kFirstPart + static_cast<std::size_t>(part);
+  const std::size_t index = kFirstPartIndex + static_cast<std::size_t>(part);
   if (index >= entries.size()) return {PartContribution::kAnyRun, {}};
   const Bytes& data = entries[index];
   if (std::optional<Bytes> payload = DataAt(data, 0)) {
@@ -233,7 +233,8 @@ void CheckOutcome(const Bytes& input) {
     const auto slot = std::find(std::begin(kEntryNames), std::end(kEntryNames), name);
     Expect(slot != std::end(kEntryNames), "unexpected file " + name);
     const auto index = static_cast<std::size_t>(slot - std::begin(kEntryNames));
-    Expect(index < kFirstPart || index >= kFirstPart + kPartCount, "part file left: " + name);
+    Expect(index < kFirstPartIndex || index >= kFirstPartIndex + kPartCount,
+           "part file left: " + name);
     if (index < entries.size()) {
       Expect(content == entries[index], name + " is not its entry");
     } else {

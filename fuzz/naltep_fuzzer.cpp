@@ -45,8 +45,9 @@ using fuzz::LengthAt;
 using fuzz::ReadHostFile;
 using fuzz::WriteHostFile;
 
-constexpr int kFirstPart = 5;  // the entry number of "dat1"
-constexpr int kLastPart = 11;  // ... and of "dat7"
+// naltep list numbers the entries from 1: "dat1" is entry 5, "dat7" entry 11.
+constexpr int kFirstPartNumber = fuzz::kFirstPartIndex + 1;
+constexpr int kLastPartNumber = kFirstPartNumber + fuzz::kPartCount - 1;
 
 // The folder of this process's files: the package and the installation.
 fs::path workDir;
@@ -71,7 +72,7 @@ std::string ByteCount(std::size_t count) {
 
 // ---- What the package holds ------------------------------------------------
 
-bool IsPart(int number) { return number >= kFirstPart && number <= kLastPart; }
+bool IsPart(int number) { return number >= kFirstPartNumber && number <= kLastPartNumber; }
 
 // The package read from its start as the setup program reads it: reading
 // stops at the first entry that is not complete.
@@ -120,8 +121,8 @@ Package ReadPackage(const Bytes& input) {
 }
 
 bool AllPartsWellFormed(const Package& package) {
-  if (package.entries.size() < kLastPart) return false;
-  for (int number = kFirstPart; number <= kLastPart; ++number) {
+  if (package.entries.size() < kLastPartNumber) return false;
+  for (int number = kFirstPartNumber; number <= kLastPartNumber; ++number) {
     if (!DataAt(package.entries[number - 1], 0)) return false;
   }
   return true;
@@ -129,7 +130,7 @@ bool AllPartsWellFormed(const Package& package) {
 
 Bytes ProgramFile(const Package& package) {
   Bytes program;
-  for (int number = kFirstPart; number <= kLastPart; ++number) {
+  for (int number = kFirstPartNumber; number <= kLastPartNumber; ++number) {
     const Bytes payload = *DataAt(package.entries[number - 1], 0);
     program.insert(program.end(), payload.begin(), payload.end());
   }
@@ -155,7 +156,7 @@ Run Naltep(const std::vector<std::string>& args) {
 // The words of list's row for entry `number`.
 std::vector<std::string> RowOf(const Package& package, int number) {
   // The program file is joined in step 12, after the seventh part.
-  const std::string step = std::to_string(number <= kLastPart ? number : number + 1);
+  const std::string step = std::to_string(number <= kLastPartNumber ? number : number + 1);
   std::vector<std::string> row = {step, std::to_string(number), kEntryNames[number - 1]};
   if (static_cast<std::size_t>(number) > package.entries.size()) {
     if (!package.brokenLength) {
@@ -223,7 +224,7 @@ void CheckList(const Package& package, const Bytes& input, const std::string& pa
   if (read > 0) rows.push_back({"step", "entry", "file", "size", "payload", "trailing"});
   for (int number = 1; number <= read; ++number) {
     rows.push_back(RowOf(package, number));
-    if (number == kLastPart && static_cast<int>(package.entries.size()) >= kLastPart) {
+    if (number == kLastPartNumber && static_cast<int>(package.entries.size()) >= kLastPartNumber) {
       const std::string size =
           AllPartsWellFormed(package) ? std::to_string(ProgramFile(package).size()) : "?";
       rows.push_back({"12", "-", kProgramFileName, size, "joined", "from", "dat1", "to", "dat7"});

@@ -1,6 +1,9 @@
 // What both fuzz targets share: their own reading of a package's bytes, made
 // without the code under test, the host files they write and read in a
-// folder of their own, and how a failed check ends the input.
+// folder of their own, and how a failed check ends the input. The package's
+// layout and lengths are read here once more on purpose, apart from the
+// engine, naltep and the tests' packages (tests/support/package.h), so that a
+// fault shared by those cannot hide from the fuzz targets.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,10 @@ inline constexpr const char* kEntryNames[kEntryCount] = {
     "dat3",        "dat4",    "dat5",      "dat6",      "dat7",     "message.1",
     "message.2",   "phone.1", "phone.2",   "station.1", "station.2"};
 inline constexpr const char* kProgramFileName = "NALTrain.exe";
+// The part entries "dat1" to "dat7": where the first stands in kEntryNames,
+// and how many there are.
+inline constexpr int kFirstPartIndex = 4;
+inline constexpr int kPartCount = 7;
 
 // Ends the input: libFuzzer keeps it as a crash, with `what` before it.
 [[noreturn]] inline void Fail(const std::string& what) {

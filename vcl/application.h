@@ -27,6 +27,8 @@ enum class MessageKind {
 enum class MessageIcon { kNone, kStop };
 
 // One message window: every one the program shows has a single "OK" button.
+// The widget sets show every kind alike, from the caption, the text and the
+// icon; the kind tells a message handler (the tests) which call asked for it.
 struct MessageRequest {
   MessageKind kind;
   std::string caption;

@@ -12,12 +12,8 @@ namespace {
 
 constexpr int kIndentPerLevel = 4;
 
-char UpperLetter(char letter) {
-  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-}
-
 // The drive letter of a Windows path ("C:\x" is 'C').
-char DriveOf(const std::string& path) { return path.empty() ? 'C' : UpperLetter(path[0]); }
+char DriveOf(const std::string& path) { return path.empty() ? 'C' : win::UpperLetter(path[0]); }
 
 TLineIcon DriveIcon(win::DriveKind kind) {
   switch (kind) {
@@ -118,7 +114,7 @@ void TDriveComboBox::SelectDrive(char letter) {
 }
 
 void TDriveComboBox::SetDrive(char letter) {
-  letter = UpperLetter(letter);
+  letter = win::UpperLetter(letter);
   if (letter == drive_) return;
   if (dirList_ != nullptr) {
     dirList_->SetDirectory(std::string(1, letter) + ":");  // that drive's current directory

@@ -1,6 +1,7 @@
 #include "vcl/form.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "vcl/application.h"
 #include "vcl/screen.h"
@@ -106,7 +107,31 @@ void TForm::Show() {
 }
 
 void TForm::ShowModal() {
-  peer_->SetModal(true);
+  if (inModalLoop_) {
+    throw std::logic_error("Das Fenster \"" + Caption() + "\" wird schon modal angezeigt");
+  }
+  // Whatever leaves the modal loop (its end, or an exception from it or from
+  // OnClose), the form stops being modal and the other windows, with the
+  // activation and the focus, come back; one that did not close goes from
+  // the screen, as a modal window no longer waited for.
+  class ModalGuard {
+   public:
+    explicit ModalGuard(TForm& form) : form_(form) { form_.peer_->SetModal(true); }
+    ~ModalGuard() {
+      form_.inModalLoop_ = false;
+      if (!closed_) form_.peer_->Hide();
+      form_.peer_->SetModal(false);
+    }
+    ModalGuard(const ModalGuard&) = delete;
+    ModalGuard& operator=(const ModalGuard&) = delete;
+
+    void Closed() { closed_ = true; }
+
+   private:
+    TForm& form_;
+    bool closed_ = false;
+  };
+  ModalGuard guard(*this);
   Show();
   inModalLoop_ = true;
   modalClosed_ = false;
@@ -115,7 +140,7 @@ void TForm::ShowModal() {
   }
   inModalLoop_ = false;
   DoClose();
-  peer_->SetModal(false);
+  guard.Closed();
 }
 
 void TForm::Close() {

@@ -32,7 +32,8 @@ class TForm : public TControl {
 
   // Shows the window and returns at once.
   void Show();
-  // Shows the window modally and returns when it has closed.
+  // Shows the window modally and returns when it has closed. A window that
+  // is already shown modally is refused (std::logic_error).
   void ShowModal();
   // Closes the window: runs OnClose, then hides it (the main form ends the
   // program instead). A modal window closes when its modal loop ends, that

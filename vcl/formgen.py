@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns a stored form definition (a Designer .ui file in forms/) into a C++
-header of neutral code: a struct with one member per named control and a
-Load() that creates the controls as vcl types on a form and sets the stored
+header of neutral code: a struct Forms::<form>Controls with one member per
+named control and a Load() that creates the controls as vcl types on a form and sets the stored
 properties of the form and of each control, in the order of the file.
 
 Usage: formgen.py FORM.ui OUTPUT.h
@@ -142,7 +142,7 @@ def generate(ui_path):
         "",
     ]
     out += ['#include "%s"' % h for h in sorted(headers)]
-    out += ["", "namespace Forms {", "", "struct %s {" % form_name]
+    out += ["", "namespace Forms {", "", "struct %sControls {" % form_name]
     out += ["  %s* %s = nullptr;" % member for member in members]
     out += [
         "",

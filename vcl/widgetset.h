@@ -72,7 +72,9 @@ class ControlPeer {
   virtual bool Focused() const = 0;
   // Whether the native control is on the screen (itself and its parents shown).
   virtual bool Showing() const = 0;
-  // The native handle (QWidget*, HWND), for the widget set itself and its tests.
+  // The native window (QWidget*, HWND), for the widget set itself and its
+  // tests; a control without a window of its own (a label on the Win32 set)
+  // answers with the window it is painted in.
   virtual void* Handle() const = 0;
 };
 
@@ -140,7 +142,9 @@ class ApplicationPeer {
  public:
   virtual ~ApplicationPeer() = default;
   virtual void SetDefaultFont(const TFont& font) = 0;
-  // The program's icon, in XPM form; every window shows it.
+  // The program's icon, in XPM form; every window shows it. The Win32 set
+  // shows the program's icon resource instead, which the build makes from
+  // the same picture.
   virtual void SetIcon(const char* const* xpm) = 0;
   // Waits until messages arrive (or Wake() is called) and handles them;
   // false when the system asks the program to end.

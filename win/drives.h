@@ -10,6 +10,11 @@
 
 namespace win {
 
+// A drive letter in upper case ('c' is 'C'); any other character as it is.
+inline char UpperLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // A Windows path made absolute and normalised: drive letter upper case,
 // backslashes, "." and ".." resolved, no trailing backslash except after the
 // root ("C:\"). Relative forms ("dat1", "\x", "C:x", "C:") are resolved

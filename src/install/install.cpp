@@ -58,6 +58,6 @@ void TFrmSetup::BttnAbbrechenClick() { vcl::Application->Terminate(); }
 
 void TFrmSetup::TmrFileCopyTimer() {
   TmrFileCopy->SetEnabled(false);
-  ::FrmSetup->RunInstallation();  // the global, not the form definition
+  FrmSetup->RunInstallation();
   vcl::Application->Terminate();
 }

@@ -10,7 +10,7 @@
 #include "vcl/form.h"
 #include "vcl/timer.h"
 
-class TFrmSetup : public vcl::TForm, public Forms::FrmSetup {
+class TFrmSetup : public vcl::TForm, public Forms::FrmSetupControls {
  public:
   TFrmSetup();
 

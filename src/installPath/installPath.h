@@ -8,7 +8,7 @@
 
 class TFrmVerzeichniswahl;
 
-class TFrmPath : public vcl::TForm, public Forms::FrmPath {
+class TFrmPath : public vcl::TForm, public Forms::FrmPathControls {
  public:
   TFrmPath();
 

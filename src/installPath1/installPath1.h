@@ -9,7 +9,7 @@
 
 class TFrmPath;
 
-class TFrmVerzeichniswahl : public vcl::TForm, public Forms::FrmVerzeichniswahl {
+class TFrmVerzeichniswahl : public vcl::TForm, public Forms::FrmVerzeichniswahlControls {
  public:
   // A chooser works on the dialog that opened it, and stays usable while
   // that dialog is shown modally.

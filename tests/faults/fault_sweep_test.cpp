@@ -28,6 +28,7 @@ namespace {
 using enginetest::Slice;
 using testsupport::Bytes;
 using testsupport::Entry;
+using testsupport::IsPartEntry;
 using testsupport::kEntryCount;
 using testsupport::kEntryNames;
 using testsupport::kFirstPartEntry;
@@ -38,15 +39,11 @@ using testsupport::Package;
 
 constexpr int kLastPartEntry = kFirstPartEntry + kPartCount - 1;
 
-bool IsPartEntry(int entry) { return entry >= kFirstPartEntry && entry <= kLastPartEntry; }
-
 // The payload of a well-formed part file: its length is not negative and
 // the file holds that many bytes after it.
 std::optional<Bytes> PayloadOf(const Bytes& partFile) {
   if (partFile.size() < 4) return std::nullopt;
-  const std::int32_t length = static_cast<std::int32_t>(
-      std::uint32_t{partFile[0]} | std::uint32_t{partFile[1]} << 8 |
-      std::uint32_t{partFile[2]} << 16 | std::uint32_t{partFile[3]} << 24);
+  const std::int32_t length = testsupport::DecodeLength(partFile.data());
   if (length < 0 || static_cast<std::size_t>(length) > partFile.size() - 4) return std::nullopt;
   return Slice(partFile, 4, static_cast<std::size_t>(length));
 }

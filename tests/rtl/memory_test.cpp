@@ -19,13 +19,13 @@
 
 namespace {
 
-class BufferTest : public ::testing::Test {
+class MemoryBufferTest : public ::testing::Test {
  protected:
   void SetUp() override { rtl::FailAllocation(0); }
   void TearDown() override { rtl::FailAllocation(0); }
 };
 
-TEST_F(BufferTest, HoldsTheAskedBytes) {
+TEST_F(MemoryBufferTest, HoldsTheAskedBytes) {
   rtl::Buffer buffer(1 << 20);
   ASSERT_NE(buffer.Data(), nullptr);
   EXPECT_EQ(buffer.Size(), 1u << 20);
@@ -33,7 +33,7 @@ TEST_F(BufferTest, HoldsTheAskedBytes) {
   EXPECT_EQ(buffer.Data()[buffer.Size() - 1], 0xA5);
 }
 
-TEST_F(BufferTest, SizeZeroAllocatesNothingAndNeverFails) {
+TEST_F(MemoryBufferTest, SizeZeroAllocatesNothingAndNeverFails) {
   rtl::FailAllocation(1);
   rtl::Buffer empty(0);
   EXPECT_EQ(empty.Data(), nullptr);
@@ -42,7 +42,7 @@ TEST_F(BufferTest, SizeZeroAllocatesNothingAndNeverFails) {
   EXPECT_THROW(rtl::Buffer(1), rtl::EOutOfMemory);
 }
 
-TEST_F(BufferTest, ArmedFailureHitsTheNthAllocationOnly) {
+TEST_F(MemoryBufferTest, ArmedFailureHitsTheNthAllocationOnly) {
   rtl::FailAllocation(3);
   rtl::Buffer first(10);
   rtl::Buffer second(10);
@@ -56,7 +56,7 @@ TEST_F(BufferTest, ArmedFailureHitsTheNthAllocationOnly) {
   EXPECT_NE(fourth.Data(), nullptr);
 }
 
-TEST_F(BufferTest, ZeroDisarms) {
+TEST_F(MemoryBufferTest, ZeroDisarms) {
   rtl::FailAllocation(1);
   rtl::FailAllocation(0);
   EXPECT_NO_THROW(rtl::Buffer(10));
@@ -70,7 +70,7 @@ bool HoldsOnly(rtl::Buffer& buffer, std::uint8_t value) {
                      [value](std::uint8_t byte) { return byte == value; });
 }
 
-TEST_F(BufferTest, LargeBuffersAliveTogetherNeverShareMemory) {
+TEST_F(MemoryBufferTest, LargeBuffersAliveTogetherNeverShareMemory) {
   {
     rtl::Buffer warm(kLarge);  // leaves a block behind to be kept
   }
@@ -90,7 +90,7 @@ TEST_F(BufferTest, LargeBuffersAliveTogetherNeverShareMemory) {
 
 // A block that is reused still holds what was written into it; fresh
 // memory is all zeros.
-TEST_F(BufferTest, AFreedLargeBlockServesTheNextBufferThatFits) {
+TEST_F(MemoryBufferTest, AFreedLargeBlockServesTheNextBufferThatFits) {
 #ifdef HEAP_ONLY
   GTEST_SKIP() << "with AddressSanitizer every buffer comes from the heap";
 #endif
@@ -118,7 +118,7 @@ TEST_F(BufferTest, AFreedLargeBlockServesTheNextBufferThatFits) {
   EXPECT_TRUE(HoldsOnly(larger, 0x5A));
 }
 
-TEST_F(BufferTest, OfTwoFreedBlocksTheLargerIsKept) {
+TEST_F(MemoryBufferTest, OfTwoFreedBlocksTheLargerIsKept) {
 #ifdef HEAP_ONLY
   GTEST_SKIP() << "with AddressSanitizer every buffer comes from the heap";
 #endif
@@ -132,7 +132,7 @@ TEST_F(BufferTest, OfTwoFreedBlocksTheLargerIsKept) {
   EXPECT_EQ(next.Data()[0], 9);
 }
 
-TEST_F(BufferTest, ArmedFailureOfALargeBufferLeavesTheNextOneWhole) {
+TEST_F(MemoryBufferTest, ArmedFailureOfALargeBufferLeavesTheNextOneWhole) {
   { rtl::Buffer kept(kLarge); }
   rtl::FailAllocation(1);
   EXPECT_THROW(rtl::Buffer{kLarge}, rtl::EOutOfMemory);
@@ -141,7 +141,7 @@ TEST_F(BufferTest, ArmedFailureOfALargeBufferLeavesTheNextOneWhole) {
   EXPECT_EQ(next.Data()[kLarge - 1], 0xC3);
 }
 
-TEST_F(BufferTest, RealShortageRaisesOutOfMemory) {
+TEST_F(MemoryBufferTest, RealShortageRaisesOutOfMemory) {
   // No machine has this much: the allocator itself says no.
   EXPECT_THROW(rtl::Buffer(std::numeric_limits<std::size_t>::max() / 2), rtl::EOutOfMemory);
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+class PathDialogTest : public SetupWindowTest {};
+
 using testdriver::Key;
 
 // Presses "Starten" and, while the dialog is open, does `inDialog`, which
@@ -24,7 +26,7 @@ void ChooseDirectory(const std::string& path) {
   FrmPath->ChooserForm->DirectoryListBox1->SetDirectory(path);
 }
 
-TEST_F(SetupWindowTest, TheDialogLooksAsStored) {
+TEST_F(PathDialogTest, TheDialogLooksAsStored) {
   WithDialog([] {
     EXPECT_EQ(FrmPath->Caption(), "Zielverzeichnis...");
     EXPECT_TRUE(FrmPath->StayOnTop());
@@ -67,14 +69,14 @@ TEST_F(SetupWindowTest, TheDialogLooksAsStored) {
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled());
 }
 
-TEST_F(SetupWindowTest, AcceptingTheDefaultStoresItWithABackslashAndStartsTheInstallation) {
+TEST_F(PathDialogTest, AcceptingTheDefaultStoresItWithABackslashAndStartsTheInstallation) {
   WithDialog([] { testdriver::PressKey(*FrmPath, Key::kReturn); });
   EXPECT_EQ(FrmSetup->TargetPath.Str(), "C:\\NAL_TEP\\");
   EXPECT_TRUE(FrmSetup->TmrFileCopy->Enabled());
   EXPECT_FALSE(FrmPath->Showing());
 }
 
-TEST_F(SetupWindowTest, EveryCloseStoresThePathEndingInABackslash) {
+TEST_F(PathDialogTest, EveryCloseStoresThePathEndingInABackslash) {
   struct Case {
     std::string shown, stored;
   };
@@ -96,7 +98,7 @@ TEST_F(SetupWindowTest, EveryCloseStoresThePathEndingInABackslash) {
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled()) << "the close box starts nothing";
 }
 
-TEST_F(SetupWindowTest, ASecondDialogShowsWhatTheFirstStored) {
+TEST_F(PathDialogTest, ASecondDialogShowsWhatTheFirstStored) {
   testsupport::MakeHostDir(drive_.Host("Programme"));
   TFrmPath* first = nullptr;
   WithDialog([&] {
@@ -115,7 +117,7 @@ TEST_F(SetupWindowTest, ASecondDialogShowsWhatTheFirstStored) {
   EXPECT_FALSE(first->Showing());
 }
 
-TEST_F(SetupWindowTest, AbbrechenDiscardsWhatTheChooserChanged) {
+TEST_F(PathDialogTest, AbbrechenDiscardsWhatTheChooserChanged) {
   testsupport::MakeHostDir(drive_.Host("Programme"));
   WithDialog([&] {
     ChooseDirectory(drive_.Win("Programme"));
@@ -126,7 +128,7 @@ TEST_F(SetupWindowTest, AbbrechenDiscardsWhatTheChooserChanged) {
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled());
 }
 
-TEST_F(SetupWindowTest, TheCloseBoxKeepsWhatTheChooserChangedButInstallsNothing) {
+TEST_F(PathDialogTest, TheCloseBoxKeepsWhatTheChooserChangedButInstallsNothing) {
   testsupport::MakeHostDir(drive_.Host("Programme"));
   WithDialog([&] {
     ChooseDirectory(drive_.Win("Programme"));
@@ -136,7 +138,7 @@ TEST_F(SetupWindowTest, TheCloseBoxKeepsWhatTheChooserChangedButInstallsNothing)
   EXPECT_FALSE(FrmSetup->TmrFileCopy->Enabled());
 }
 
-TEST_F(SetupWindowTest, AChooserStaysOpenAfterItsDialogCloses) {
+TEST_F(PathDialogTest, AChooserStaysOpenAfterItsDialogCloses) {
   TFrmVerzeichniswahl* chooser = nullptr;
   WithDialog([&] {
     FrmPath->BttnAendern->Click();

@@ -4,9 +4,11 @@
 
 namespace {
 
+class Setup96dpiTest : public SetupWindowTest {};
+
 vcl::TRect Rect(int left, int top, int width, int height) { return {left, top, width, height}; }
 
-TEST_F(SetupWindowTest, IsRescaledByTheTextHeightOfTheSmallerFont) {
+TEST_F(Setup96dpiTest, IsRescaledByTheTextHeightOfTheSmallerFont) {
   EXPECT_EQ(FrmSetup->Font().Height, 14);
   EXPECT_EQ(FrmSetup->LblSetup->Font().Height, 38);  // 47 * 96 / 120 = 37.6
   EXPECT_EQ(FrmSetup->LblNALTEPTraining->Font().Height, 16);

@@ -3,7 +3,9 @@
 
 namespace {
 
-TEST_F(SetupWindowTest, KeepsTheMarginsAsBytes) {
+class SetupWideScreenTest : public SetupWindowTest {};
+
+TEST_F(SetupWideScreenTest, KeepsTheMarginsAsBytes) {
   EXPECT_EQ(FrmSetup->Width(), 5000);
   EXPECT_EQ(FrmSetup->BttnAbbrechen->Left(), 5000 - 85 - 38);
   EXPECT_EQ(FrmSetup->BttnAbbrechen->Top(), 768 - 28 - 64);

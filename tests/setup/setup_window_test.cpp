@@ -83,7 +83,7 @@ TEST_F(SetupWindowTest, StartsWithTheDefaultTargetAndTheProgramsOwnDirectory) {
   EXPECT_EQ(FrmSetup->SourcePath.Str(), program.substr(0, program.rfind('\\') + 1));
 }
 
-TEST(ProgramDirectory, IsThePathUpToTheLastBackslashWhateverTheNamesLength) {
+TEST(SetupWindowProgram, DirectoryIsThePathUpToTheLastBackslashWhateverTheNamesLength) {
   struct Case {
     std::string program, directory;
   };
@@ -100,7 +100,7 @@ TEST(ProgramDirectory, IsThePathUpToTheLastBackslashWhateverTheNamesLength) {
   EXPECT_EQ(ProgramDirectory(deep).Length(), 255u);
 }
 
-TEST(ProgramIcon, IsA32By32ImageInAtMost16Colours) {
+TEST(SetupWindowProgram, IconIsA32By32ImageInAtMost16Colours) {
   // The XPM header: width, height, number of colours, characters per pixel;
   // then one line per colour ("None" is no colour), then the rows.
   const std::vector<std::string> lines(std::begin(naltep_icon), std::end(naltep_icon));
@@ -127,9 +127,9 @@ TEST_F(SetupWindowTest, StartenHasTheFocusFirst) {
 }
 
 // Each way runs as a test of its own: the program ends once per process.
-class EndingTheProgram : public SetupWindowTest, public testing::WithParamInterface<int> {};
+class SetupWindowEndingTest : public SetupWindowTest, public testing::WithParamInterface<int> {};
 
-TEST_P(EndingTheProgram, EndsTheMessageLoopWithoutAQuestion) {
+TEST_P(SetupWindowEndingTest, EndsTheMessageLoopWithoutAQuestion) {
   const std::function<void()> ways[] = {
       [] { testdriver::PressKey(*FrmSetup, Key::kEscape); },
       [] { testdriver::Click(*FrmSetup->BttnAbbrechen); },
@@ -141,7 +141,7 @@ TEST_P(EndingTheProgram, EndsTheMessageLoopWithoutAQuestion) {
   EXPECT_TRUE(Messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EscAbbrechenCloseBox, EndingTheProgram, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(EscAbbrechenCloseBox, SetupWindowEndingTest, testing::Values(0, 1, 2));
 
 TEST_F(SetupWindowTest, TheCopyTimerInstallsOnceAndEndsTheProgram) {
   const testsupport::Package package = PutPackageOnMedium(drive_);

@@ -5,6 +5,8 @@
 
 namespace {
 
+class WindowFrameTest : public SetupWindowTest {};
+
 // A frame the user cannot drag to another size, with a close box and
 // neither a minimise nor a maximise box.
 void ExpectFixedWithOnlyACloseBox(const testdriver::Frame& frame) {
@@ -14,7 +16,7 @@ void ExpectFixedWithOnlyACloseBox(const testdriver::Frame& frame) {
   EXPECT_FALSE(frame.maximiseBox);
 }
 
-TEST_F(SetupWindowTest, TheWindowsHaveAFixedFrameWithOnlyACloseBox) {
+TEST_F(WindowFrameTest, TheWindowsHaveAFixedFrameWithOnlyACloseBox) {
   // Looked at before it is shown: the offscreen platform of the Linux tests
   // adds a frame round a window only when it shows it.
   const testdriver::Frame setup = testdriver::FrameOf(*FrmSetup);

@@ -85,7 +85,7 @@ Package MakePackage(std::uint32_t seed, const PackageShape& shape) {
   std::size_t file = 0;
   for (int i = 0; i < kEntryCount; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    if (i >= kFirstPartEntry && i < kFirstPartEntry + kPartCount) {
+    if (IsPartEntry(i)) {
       const auto part = static_cast<std::size_t>(i - kFirstPartEntry);
       package.payloads[part] = RandomBytes(shape.payloadSizes[part], ++pieceSeed);
       package.data[index] =

@@ -4,7 +4,9 @@
 //
 // A package is a sequence of entries, each a signed 32-bit little-endian
 // length and that many bytes; a part file is a length, a payload and bytes
-// that are ignored.
+// that are ignored. The layout and the reading of a length are the tests'
+// and the benchmarks' one account of the format (the fuzz targets keep
+// their own on purpose: fuzz/package_bytes.h).
 #pragma once
 
 #include <array>
@@ -27,6 +29,18 @@ inline constexpr std::array<const char*, kEntryCount> kEntryNames = {
 inline constexpr int kFirstPartEntry = 4;  // index of "dat1"
 inline constexpr int kPartCount = 7;
 inline constexpr const char* kProgramFileName = "NALTrain.exe";
+
+// Whether the entry of an index is a part ("dat1" to "dat7").
+inline constexpr bool IsPartEntry(int index) {
+  return index >= kFirstPartEntry && index < kFirstPartEntry + kPartCount;
+}
+
+// The value of the length field that starts at `field`: 4 bytes,
+// little-endian, signed.
+inline std::int32_t DecodeLength(const std::uint8_t* field) {
+  return static_cast<std::int32_t>(std::uint32_t{field[0]} | std::uint32_t{field[1]} << 8 |
+                                   std::uint32_t{field[2]} << 16 | std::uint32_t{field[3]} << 24);
+}
 
 // The 11 files a complete installation leaves, sorted by name as
 // ListHostDir returns them.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/package.h"
 #include "support/tempdrive.h"
 #include "tools/platform.h"
 
@@ -25,13 +26,6 @@ namespace {
 const std::vector<std::pair<std::string, std::size_t>> kNamedFiles = {
     {"NALdemo.hlp", 700}, {"Nal.cfg", 37}, {"bu_mess.1", 1}, {"bu_mess.2", 0},  {"message.1", 129},
     {"message.2", 64},    {"phone.1", 3},  {"phone.2", 250}, {"station.1", 18}, {"station.2", 91}};
-
-std::int32_t ReadLe32(const Bytes& bytes, std::size_t offset) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[offset]) |
-                                   static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-                                   static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
-                                   static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-}
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -166,7 +160,7 @@ std::vector<Bytes> DecodePackage(const Bytes& package) {
       ADD_FAILURE() << "length field cut short at byte " << position;
       return entries;
     }
-    const std::int32_t length = ReadLe32(package, position);
+    const std::int32_t length = testsupport::DecodeLength(package.data() + position);
     position += 4;
     if (length < 0 || static_cast<std::size_t>(length) > package.size() - position) {
       ADD_FAILURE() << "entry " << entries.size() + 1 << " has a bad length " << length;
@@ -185,7 +179,7 @@ Bytes Payload(const Bytes& partData) {
     ADD_FAILURE() << "part of " << partData.size() << " bytes";
     return {};
   }
-  const std::int32_t length = ReadLe32(partData, 0);
+  const std::int32_t length = testsupport::DecodeLength(partData.data());
   if (length < 0 || static_cast<std::size_t>(length) > partData.size() - 4) {
     ADD_FAILURE() << "part with payload length " << length;
     return {};

@@ -44,7 +44,7 @@ class PackTest : public testing::Test {
   testsupport::TempDrive drive_;
 };
 
-TEST(SplitSizesTest, PartsAreAsEvenAsPossibleWithTheLargerFirst) {
+TEST(PackSplitSizesTest, PartsAreAsEvenAsPossibleWithTheLargerFirst) {
   struct Case {
     std::uint64_t size;
     std::array<std::uint64_t, 7> parts;

@@ -18,7 +18,7 @@
 
 namespace {
 
-TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero) {
+TEST(CoreMulDiv, RoundsToNearestWithHalvesAwayFromZero) {
   struct Case {
     int a, b, c, expected;
   };
@@ -37,7 +37,7 @@ TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero) {
   }
 }
 
-TEST(ApplicationTitle, IsTheFileNameWithoutFolderAndExtensionFirstCharacterAsStored) {
+TEST(CoreApplicationTitle, IsTheFileNameWithoutFolderAndExtensionFirstCharacterAsStored) {
   struct Case {
     const char* path;
     const char* title;
@@ -51,7 +51,7 @@ TEST(ApplicationTitle, IsTheFileNameWithoutFolderAndExtensionFirstCharacterAsSto
   for (const Case& c : cases) EXPECT_EQ(vcl::TitleFromProgramPath(c.path), c.title) << c.path;
 }
 
-TEST(DriveText, IsLetterAndLabelOrShareInLowerCase) {
+TEST(CoreDriveText, IsLetterAndLabelOrShareInLowerCase) {
   using win::DriveKind;
   struct Case {
     win::DriveInfo drive;
@@ -76,7 +76,7 @@ std::vector<std::string> Texts(const std::vector<vcl::TListLine>& lines) {
   return texts;
 }
 
-TEST(DirectoryLines, AreThePathLevelsIndented4PxEachThenTheSubdirectories) {
+TEST(CoreDirectoryLines, AreThePathLevelsIndented4PxEachThenTheSubdirectories) {
   using vcl::TLineIcon;
   const std::vector<vcl::TListLine> lines =
       vcl::DirectoryLines("C:\\NAL_TEP\\daten", {"alt", "Neu"});
@@ -114,7 +114,7 @@ void MakeHiddenFolders(const testsupport::TempDrive& drive) {
 #endif
 }
 
-TEST(VisibleSubdirectories, AreSortedWithoutRegardToCaseWithoutHiddenOnesOrFiles) {
+TEST(CoreVisibleSubdirectories, AreSortedWithoutRegardToCaseWithoutHiddenOnesOrFiles) {
   testsupport::TempDrive drive;
   for (const char* dir :
        {"zeta", "beta", "Alpha", "Übungen", "gamma", "Äpfel", "alpha2", "Anwendungen"}) {
@@ -132,7 +132,7 @@ TEST(VisibleSubdirectories, AreSortedWithoutRegardToCaseWithoutHiddenOnesOrFiles
 #ifndef _WIN32
 // A link counts as what it leads to: a link to a folder is a folder; a link
 // to a file, or to nothing, is none.
-TEST(VisibleSubdirectories, FollowLinks) {
+TEST(CoreVisibleSubdirectories, FollowLinks) {
   testsupport::TempDrive drive;
   testsupport::MakeHostDir(drive.Host("ziel"));
   testsupport::WriteHostFile(drive.Host("datei"), std::string("x"));
@@ -143,7 +143,7 @@ TEST(VisibleSubdirectories, FollowLinks) {
 }
 #endif
 
-TEST(LowerCase, LowersAsciiAndLatin1LettersOnly) {
+TEST(CoreLowerCase, LowersAsciiAndLatin1LettersOnly) {
   EXPECT_EQ(vcl::LowerCase("ABC xyz ÄÖÜ ÀÞ × ß 1"), "abc xyz äöü àþ × ß 1");
 }
 

@@ -165,6 +165,31 @@ TEST(Form, AModalWindowClosedBeneathAnotherOneEndsAfterIt) {
   EXPECT_FALSE(outer.Showing());
 }
 
+// Whatever leaves a modal window's loop, the window beneath it is usable
+// again; a window already shown modally is not shown modally once more.
+TEST(Form, AModalWindowGivesTheOthersBackHoweverItEndsAndIsShownModallyOnce) {
+  TTestForm beneath;
+  beneath.Show();
+  TTestForm form(&beneath);
+  form.SetCaption("Zielverzeichnis...");
+  form.OnClose = [] { throw 42; };  // not an error that a handler reports
+  testdriver::Later([&] {
+    EXPECT_FALSE(testdriver::Usable(beneath));
+    try {
+      form.ShowModal();
+      ADD_FAILURE() << "a second ShowModal of the same window";
+    } catch (const std::logic_error& error) {
+      EXPECT_STREQ(error.what(), "Das Fenster \"Zielverzeichnis...\" wird schon modal angezeigt");
+    }
+    EXPECT_TRUE(form.Modal()) << "the first one goes on";
+    form.Close();
+  });
+  EXPECT_THROW(form.ShowModal(), int);
+  EXPECT_FALSE(form.Modal());
+  EXPECT_FALSE(form.Showing());
+  EXPECT_TRUE(testdriver::Usable(beneath));
+}
+
 TEST(Form, AnErrorInAHandlerGoesToTheDefaultErrorDisplayAndTheProgramGoesOn) {
   testsupport::ClearMessages();
   TTestForm form;
@@ -191,7 +216,7 @@ TEST(Form, SetBoundsSetsTheOuterGeometryOfAFixedWindow) {
   EXPECT_EQ(form.ClientWidth(), 640 - frame.cx) << "the frame is the window system's";
 }
 
-TEST(DriveBox, TakesTheLineChosenInItsOpenListAndNoneLeftWithEsc) {
+TEST(FormDriveBox, TakesTheLineChosenInItsOpenListAndNoneLeftWithEsc) {
   testsupport::ClearMessages();
   testsupport::TempDrive drive;  // the current drive is C:
 #ifndef _WIN32
@@ -279,7 +304,7 @@ TEST(Form, AfterAMessageWindowTheWindowTheUserWasInIsActiveAgain) {
   EXPECT_EQ(other.events, std::vector<std::string>{"Eins"});
 }
 
-TEST(Label, SizesItselfToItsTextInItsFont) {
+TEST(FormLabel, SizesItselfToItsTextInItsFont) {
   TTestForm form;
   auto* label = new vcl::TLabel(&form);
   label->SetBounds(7, 9, 1, 1);

@@ -121,7 +121,7 @@ const FaultCase kFaultCases[] = {
      }},
 };
 
-TEST(FaultInjectionTest, TheNthCallFailsWithTheCodeAndDoesNothingElse) {
+TEST(FaultsTest, TheNthCallFailsWithTheCodeAndDoesNothingElse) {
   for (const FaultCase& c : kFaultCases) {
     SCOPED_TRACE(c.name);
     TempDrive drive;
@@ -148,7 +148,7 @@ TEST(FaultInjectionTest, TheNthCallFailsWithTheCodeAndDoesNothingElse) {
   }
 }
 
-TEST(FaultInjectionTest, CountsEveryCallAndArmsRelativeToNow) {
+TEST(FaultsTest, CountsEveryCallAndArmsRelativeToNow) {
   TempDrive drive;
   // Calls that fail for real count as well.
   EXPECT_FALSE(win::DeleteFile(drive.Win("missing")));
@@ -172,7 +172,7 @@ TEST(FaultInjectionTest, CountsEveryCallAndArmsRelativeToNow) {
   EXPECT_EQ(win::CallCount(Call::kCreateDirectory), 1);
 }
 
-TEST(FaultInjectionTest, SeveralFaultsMayWaitAtOnce) {
+TEST(FaultsTest, SeveralFaultsMayWaitAtOnce) {
   TempDrive drive;
   win::InjectFault(Call::kCreateFile, 3, win::kErrorDiskFull);
   win::InjectFault(Call::kCreateFile, 1, win::kErrorTooManyOpenFiles);
@@ -195,7 +195,7 @@ TEST(FaultInjectionTest, SeveralFaultsMayWaitAtOnce) {
   }
 }
 
-TEST(FaultInjectionTest, AFaultStrikesBeforeThePathIsLookedAt) {
+TEST(FaultsTest, AFaultStrikesBeforeThePathIsLookedAt) {
   TempDrive drive;
   win::InjectFault(Call::kCreateFile, 1, win::kErrorDiskFull);
   EXPECT_EQ(win::CreateFile("Q:\\x", Access::kRead, Creation::kOpenExisting),

@@ -33,19 +33,19 @@ using win::DWORD;
 using win::HANDLE;
 using namespace filestest;
 
-class StandInFilesTest : public ::testing::Test {
+class FilesPosixTest : public ::testing::Test {
  protected:
   TempDrive drive_;
 };
 
-TEST_F(StandInFilesTest, HandlesAreNotInheritedByChildPrograms) {
+TEST_F(FilesPosixTest, HandlesAreNotInheritedByChildPrograms) {
   HANDLE file = win::CreateFile("C:\\a", Access::kReadWrite, Creation::kCreateAlways);
   ASSERT_NE(file, win::kInvalidHandleValue);
   EXPECT_TRUE(fcntl(file, F_GETFD) & FD_CLOEXEC);
   win::CloseHandle(file);
 }
 
-TEST_F(StandInFilesTest, ReadFileWaitsForEveryByteOfAPipe) {
+TEST_F(FilesPosixTest, ReadFileWaitsForEveryByteOfAPipe) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   std::thread writer([&] {
@@ -67,7 +67,7 @@ TEST_F(StandInFilesTest, ReadFileWaitsForEveryByteOfAPipe) {
 // A signal that arrives while a read or write waits must not end it early
 // (the handler is installed without SA_RESTART, so the host call returns
 // EINTR). Each case fills or empties a pipe so that the call has to wait.
-TEST_F(StandInFilesTest, ASignalDoesNotCutAReadOrWriteShort) {
+TEST_F(FilesPosixTest, ASignalDoesNotCutAReadOrWriteShort) {
   struct sigaction quiet {};
   quiet.sa_handler = [](int) {};
   struct sigaction saved {};
@@ -119,7 +119,7 @@ TEST_F(StandInFilesTest, ASignalDoesNotCutAReadOrWriteShort) {
   sigaction(SIGUSR1, &saved, nullptr);
 }
 
-TEST_F(StandInFilesTest, TooManyOpenFilesIs4) {
+TEST_F(FilesPosixTest, TooManyOpenFilesIs4) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   // With the limit at the lowest free descriptor, no file can open.
@@ -138,7 +138,7 @@ TEST_F(StandInFilesTest, TooManyOpenFilesIs4) {
   EXPECT_EQ(code, win::kErrorTooManyOpenFiles);
 }
 
-TEST_F(StandInFilesTest, DevFullIsAFullDisk) {
+TEST_F(FilesPosixTest, DevFullIsAFullDisk) {
   win::SetDriveTable({{'C', drive_.Root()}, {'X', "/dev"}});
   HANDLE full = win::CreateFile("X:\\full", Access::kReadWrite, Creation::kOpenExisting);
   ASSERT_NE(full, win::kInvalidHandleValue) << win::GetLastError();
@@ -149,7 +149,7 @@ TEST_F(StandInFilesTest, DevFullIsAFullDisk) {
   EXPECT_TRUE(win::CloseHandle(full));
 }
 
-TEST_F(StandInFilesTest, AFullFileSystemTakesWhatFitsThenFailsWith112) {
+TEST_F(FilesPosixTest, AFullFileSystemTakesWhatFitsThenFailsWith112) {
   testsupport::ScopedTmpfs small(drive_.Host("small"), 64);
   if (!small.mounted()) GTEST_SKIP() << small.why();
 
@@ -167,7 +167,7 @@ TEST_F(StandInFilesTest, AFullFileSystemTakesWhatFitsThenFailsWith112) {
   EXPECT_TRUE(win::CloseHandle(file));
 }
 
-TEST_F(StandInFilesTest, AWriteProtectedMediumRefusesWritingWith5) {
+TEST_F(FilesPosixTest, AWriteProtectedMediumRefusesWritingWith5) {
   testsupport::ScopedTmpfs medium(drive_.Host("medium"), 64);
   if (!medium.mounted()) GTEST_SKIP() << medium.why();
   WriteHostFile(drive_.Host("medium/NALTEP"), "package");
@@ -204,7 +204,7 @@ TEST_F(StandInFilesTest, AWriteProtectedMediumRefusesWritingWith5) {
   win::CloseHandle(in);
 }
 
-TEST_F(StandInFilesTest, OpenAndDeleteFallBackToANameThatDiffersOnlyInCase) {
+TEST_F(FilesPosixTest, OpenAndDeleteFallBackToANameThatDiffersOnlyInCase) {
   MakeHostDir(drive_.Host("cd"));
   WriteHostFile(drive_.Host("cd/NALTEP"), "upper");
   WriteHostFile(drive_.Host("cd/Nal.cfg"), "config");
@@ -253,7 +253,7 @@ TEST_F(StandInFilesTest, OpenAndDeleteFallBackToANameThatDiffersOnlyInCase) {
   EXPECT_EQ(win::GetLastError(), win::kErrorFileNotFound);
 }
 
-TEST_F(StandInFilesTest, ADriveWithoutItsFolderIsNotReady) {
+TEST_F(FilesPosixTest, ADriveWithoutItsFolderIsNotReady) {
   const std::string gone = drive_.AddDrive('D', "gone", /*create=*/false);
   WriteHostFile(drive_.Host("afile"), "x");
   drive_.AddDrive('F', "afile", /*create=*/false);  // a file is no drive either
@@ -299,7 +299,7 @@ TEST_F(StandInFilesTest, ADriveWithoutItsFolderIsNotReady) {
 
 // Errors that no real fault here can produce; the numbers are what the
 // runtime layer and its error texts rely on.
-TEST(ErrorFromErrnoTest, ErrnosWithoutARealFaultHere) {
+TEST(FilesPosixErrnoTest, ErrnosWithoutARealFaultHere) {
   const struct {
     int errnoValue;
     DWORD code;

@@ -210,7 +210,7 @@ TEST_F(FilesTest, FolderCreationMakesOneLevel) {
 
 // A code set on one thread does not reach another. (Starting and joining a
 // thread may leave codes of their own, so nothing is compared across them.)
-TEST(LastErrorTest, EachThreadHasItsOwn) {
+TEST(FilesLastErrorTest, EachThreadHasItsOwn) {
   std::atomic<int> step = 0;
   DWORD seenByOther = 99;
   std::thread other([&] {

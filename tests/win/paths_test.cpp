@@ -56,7 +56,7 @@ std::string Describe(const std::optional<std::vector<win::DriveMapping>>& table)
   return text;
 }
 
-TEST(DriveTableTest, ParsesWellFormedTablesAndRefusesMalformedOnes) {
+TEST(PathsDriveTableTest, ParsesWellFormedTablesAndRefusesMalformedOnes) {
   using Table = std::vector<win::DriveMapping>;
   const struct {
     const char* text;
@@ -86,7 +86,7 @@ TEST(DriveTableTest, ParsesWellFormedTablesAndRefusesMalformedOnes) {
   }
 }
 
-TEST(DriveTableTest, EnvironmentReplacesTheDefaultTableUnlessMalformed) {
+TEST(PathsDriveTableTest, EnvironmentReplacesTheDefaultTableUnlessMalformed) {
   TempDrive drive;  // puts the process somewhere harmless and restores it
   ScopedEnv savedDrives("NALTEP_DRIVES");
   ScopedEnv savedHome("HOME");
@@ -118,7 +118,7 @@ TEST(DriveTableTest, EnvironmentReplacesTheDefaultTableUnlessMalformed) {
 
 // A Wine prefix as Wine lays it out: c: relative to dosdevices, other
 // drives absolute, z: the root, and entries that are no drives.
-class WinePrefixTest : public ::testing::Test {
+class PathsWinePrefixTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("NALTEP_DRIVES");
@@ -145,7 +145,7 @@ class WinePrefixTest : public ::testing::Test {
   ScopedEnv savedPrefix_{"WINEPREFIX"};
 };
 
-TEST_F(WinePrefixTest, WithoutNaltepDrivesThePrefixsDriveLinksAreTheTable) {
+TEST_F(PathsWinePrefixTest, WithoutNaltepDrivesThePrefixsDriveLinksAreTheTable) {
   const std::vector<win::DriveMapping> prefixTable{{'C', drive_.Host("real/drive_c")},
                                                    {'D', drive_.Host("media/daten")},
                                                    {'E', drive_.Host("media/nothing")},
@@ -180,7 +180,7 @@ TEST_F(WinePrefixTest, WithoutNaltepDrivesThePrefixsDriveLinksAreTheTable) {
   EXPECT_TRUE(SameTable(win::DriveTable(), {{'C', "/x"}})) << Describe(win::DriveTable());
 }
 
-TEST_F(WinePrefixTest, PathsLandInThePrefixsDriveCAndLabelsComeFromTheLabelFile) {
+TEST_F(PathsWinePrefixTest, PathsLandInThePrefixsDriveCAndLabelsComeFromTheLabelFile) {
   testsupport::WriteHostFile(drive_.Host("media/daten/.windows-label"), "Daten Archiv\n");
   setenv("WINEPREFIX", drive_.Host("prefix").c_str(), 1);
   win::ReloadDriveTableFromEnvironment();
@@ -196,7 +196,7 @@ TEST_F(WinePrefixTest, PathsLandInThePrefixsDriveCAndLabelsComeFromTheLabelFile)
 }
 
 // Drives C: (the temporary folder), D: and E: nested inside it, and Z: = /.
-class PathMappingTest : public ::testing::Test {
+class PathsMappingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MakeHostDir(drive_.Host("work"));
@@ -215,7 +215,7 @@ class PathMappingTest : public ::testing::Test {
   TempDrive drive_;
 };
 
-TEST_F(PathMappingTest, HostPathsMapOntoTheDriveWithTheLongestPrefix) {
+TEST_F(PathsMappingTest, HostPathsMapOntoTheDriveWithTheLongestPrefix) {
   const std::string root = drive_.Root();
   const struct {
     std::string hostPath;
@@ -244,7 +244,7 @@ TEST_F(PathMappingTest, HostPathsMapOntoTheDriveWithTheLongestPrefix) {
   EXPECT_EQ(win::ToWindowsPath("/usr/bin"), std::nullopt);
 }
 
-TEST_F(PathMappingTest, WindowsPathsAreMadeAbsoluteAgainstTheDrivesCurrentDirectories) {
+TEST_F(PathsMappingTest, WindowsPathsAreMadeAbsoluteAgainstTheDrivesCurrentDirectories) {
   EnterWorkFolders();
   const struct {
     const char* path;
@@ -280,7 +280,7 @@ TEST_F(PathMappingTest, WindowsPathsAreMadeAbsoluteAgainstTheDrivesCurrentDirect
   }
 }
 
-TEST_F(PathMappingTest, WindowsPathsMapOntoHostPathsAndBack) {
+TEST_F(PathsMappingTest, WindowsPathsMapOntoHostPathsAndBack) {
   EnterWorkFolders();
   const std::string root = drive_.Root();
   const struct {
@@ -307,7 +307,7 @@ TEST_F(PathMappingTest, WindowsPathsMapOntoHostPathsAndBack) {
   }
 }
 
-TEST_F(PathMappingTest, EachDriveStartsAtItsRootExceptTheDriveOfTheWorkingDirectory) {
+TEST_F(PathsMappingTest, EachDriveStartsAtItsRootExceptTheDriveOfTheWorkingDirectory) {
   fs::current_path(drive_.Host("d/sub"));
   win::SetDriveTable(win::DriveTable());
   EXPECT_EQ(win::GetCurrentDirectory(), "D:\\sub");
@@ -324,7 +324,7 @@ TEST_F(PathMappingTest, EachDriveStartsAtItsRootExceptTheDriveOfTheWorkingDirect
   EXPECT_EQ(win::GetCurrentDirectory(), "C:\\");
 }
 
-TEST_F(PathMappingTest, SetCurrentDirectoryMovesTheProcessAndRemembersEachDrive) {
+TEST_F(PathsMappingTest, SetCurrentDirectoryMovesTheProcessAndRemembersEachDrive) {
   ASSERT_TRUE(win::SetCurrentDirectory("D:\\sub"));
   EXPECT_EQ(fs::current_path(), drive_.Host("d/sub"));
 
@@ -350,7 +350,7 @@ TEST_F(PathMappingTest, SetCurrentDirectoryMovesTheProcessAndRemembersEachDrive)
   EXPECT_EQ(fs::current_path(), drive_.Host("d/sub"));
 }
 
-TEST_F(PathMappingTest, FailedSetCurrentDirectoryChangesNothing) {
+TEST_F(PathsMappingTest, FailedSetCurrentDirectoryChangesNothing) {
   EnterWorkFolders();
   testsupport::WriteHostFile(drive_.Host("work/plain"), "x");
   const struct {
@@ -374,14 +374,14 @@ TEST_F(PathMappingTest, FailedSetCurrentDirectoryChangesNothing) {
   }
 }
 
-TEST_F(PathMappingTest, ReplacingTheTableResetsTheCurrentDirectories) {
+TEST_F(PathsMappingTest, ReplacingTheTableResetsTheCurrentDirectories) {
   EnterWorkFolders();
   win::SetDriveTable(win::DriveTable());
   EXPECT_EQ(win::GetCurrentDirectory(), "C:\\work");  // where the process is
   EXPECT_EQ(win::DriveCurrentDirectory('D'), "D:\\");
 }
 
-TEST_F(PathMappingTest, ModuleFileNameIsTheRunningTestProgram) {
+TEST_F(PathsMappingTest, ModuleFileNameIsTheRunningTestProgram) {
   const std::string program = fs::read_symlink("/proc/self/exe").string();
   const std::string name = win::GetModuleFileName();
   EXPECT_EQ(name, win::ToWindowsPath(program));

@@ -40,7 +40,7 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
   explicit MessageWindowPeer(const MessageRequest& request)
       : active_(QApplication::activeWindow()),
         focus_(active_ != nullptr ? active_->focusWidget() : nullptr),
-        window_(std::make_unique<TMessageForm>(request, active_)) {
+        window_(std::make_unique<MessageWindowDialog>(request, active_)) {
     QObject::connect(window_.get(), &QDialog::finished, [this] { dismissed_ = true; });
     window_->show();
   }
@@ -60,7 +60,7 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
  private:
   QPointer<QWidget> active_;
   QPointer<QWidget> focus_;
-  std::unique_ptr<TMessageForm> window_;
+  std::unique_ptr<MessageWindowDialog> window_;
   bool dismissed_ = false;
 };
 

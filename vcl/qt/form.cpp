@@ -1,5 +1,6 @@
 // Forms on the Qt widget set: a top-level QWidget that hands its keys, its
-// Tab presses and its close box to the neutral form.
+// Tab presses, its close box and its activation (gained and lost) to the
+// neutral form.
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>

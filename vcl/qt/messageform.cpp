@@ -13,7 +13,7 @@
 
 namespace vcl::qt {
 
-TMessageForm::TMessageForm(const MessageRequest& request, QWidget* over)
+MessageWindowDialog::MessageWindowDialog(const MessageRequest& request, QWidget* over)
     : QDialog(over, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                         Qt::WindowStaysOnTopHint) {
@@ -56,7 +56,7 @@ TMessageForm::TMessageForm(const MessageRequest& request, QWidget* over)
   okButton_->setFocus();
 }
 
-void TMessageForm::keyPressEvent(QKeyEvent* event) {
+void MessageWindowDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:

@@ -14,11 +14,11 @@ namespace vcl::qt {
 // frame at the screen centre, modal over every window of the program and
 // above all of them, also those that stay on top; `over` is the window it
 // belongs to (the one the user was in), if any.
-class TMessageForm : public QDialog {
+class MessageWindowDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TMessageForm(const MessageRequest& request, QWidget* over = nullptr);
+  explicit MessageWindowDialog(const MessageRequest& request, QWidget* over = nullptr);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

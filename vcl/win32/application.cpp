@@ -1,9 +1,10 @@
 // The Win32 widget set as a whole: window classes, fonts and brushes, the
 // message loop with the core's keys, the screen, text metrics and the
 // program's icon.
-#include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <tuple>
 
 #include "vcl/application.h"
@@ -16,11 +17,18 @@ const wchar_t kFormClass[] = L"NaltepForm";
 const wchar_t kGaugeClass[] = L"NaltepGauge";
 const wchar_t kMessageClass[] = L"NaltepMessage";
 
-LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+void FailedCall(const char* call, DWORD error) {
+  throw std::runtime_error(std::string(call) + " failed with Windows error " +
+                           std::to_string(error));
+}
+
+std::wstring ClassName(HWND hwnd) {
+  wchar_t name[256] = {};
+  const int length = GetClassNameW(hwnd, name, 256);
+  return {name, static_cast<std::size_t>(std::max(length, 0))};
+}
 
 namespace {
 
@@ -41,182 +49,7 @@ HICON& Icon(bool small) {
   return icons[small ? 1 : 0];
 }
 
-void HandleMessage(MSG& msg) {
-  if (!PreTranslate(msg)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-void RegisterClasses() {
-  struct Class {
-    const wchar_t* name;
-    WNDPROC proc;
-    UINT style;
-  };
-  const Class classes[] = {
-      {kFormClass, FormProc, CS_DBLCLKS},
-      {kGaugeClass, GaugeProc, CS_HREDRAW | CS_VREDRAW},
-      {kMessageClass, MessageProc, 0},
-  };
-  for (const Class& c : classes) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = c.style;
-    wc.lpfnWndProc = c.proc;
-    wc.hInstance = Instance();
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.lpszClassName = c.name;
-    // The message window paints its text over the button face.
-    if (c.proc == MessageProc) wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    RegisterClassExW(&wc);
-  }
-}
-
-// An icon from an image in XPM form: one character a pixel, colours as
-// "#RRGGBB" or "None" (transparent).
-HICON IconFromXpm(const char* const* xpm, int size) {
-  // The first line: width, height, number of colours, characters a pixel.
-  const char* field = xpm[0];
-  auto next = [&field] {
-    char* end = nullptr;
-    const long value = std::strtol(field, &end, 10);
-    field = end;
-    return static_cast<int>(value);
-  };
-  const int width = next();
-  const int height = next();
-  const int colours = next();
-  const int perPixel = next();
-  if (width <= 0 || height <= 0 || perPixel != 1) return nullptr;
-  std::map<char, std::uint32_t> palette;  // ARGB
-  for (int i = 1; i <= colours; ++i) {
-    const std::string line = xpm[i];
-    const std::size_t hash = line.find('#');
-    std::uint32_t argb = 0;
-    if (hash != std::string::npos) {
-      argb = 0xFF000000u |
-             static_cast<std::uint32_t>(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
-    }
-    palette[line[0]] = argb;
-  }
-
-  BITMAPV5HEADER header{};
-  header.bV5Size = sizeof header;
-  header.bV5Width = size;
-  header.bV5Height = -size;
-  header.bV5Planes = 1;
-  header.bV5BitCount = 32;
-  header.bV5Compression = BI_BITFIELDS;
-  header.bV5RedMask = 0x00FF0000;
-  header.bV5GreenMask = 0x0000FF00;
-  header.bV5BlueMask = 0x000000FF;
-  header.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
-                                    &bits, nullptr, 0);
-  ReleaseDC(nullptr, screen);
-  if (colour == nullptr) return nullptr;
-  auto* pixels = static_cast<std::uint32_t*>(bits);
-  for (int y = 0; y < size; ++y) {
-    const char* row = xpm[1 + colours + y * height / size];
-    for (int x = 0; x < size; ++x) pixels[y * size + x] = palette[row[x * width / size]];
-  }
-  HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
-  ICONINFO info{};
-  info.fIcon = TRUE;
-  info.hbmColor = colour;
-  info.hbmMask = mask;
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(colour);
-  DeleteObject(mask);
-  return icon;
-}
-
-}  // namespace
-
-ApplicationPeer::ApplicationPeer() {
-  // The forms rescale themselves to the real density of the screen.
-  SetProcessDPIAware();
-  RegisterClasses();
-}
-
-void ApplicationPeer::SetDefaultFont(const TFont& font) { defaultFont_ = font; }
-
-void ApplicationPeer::SetIcon(const char* const* xpm) {
-  Icon(false) = IconFromXpm(xpm, GetSystemMetrics(SM_CXICON));
-  Icon(true) = IconFromXpm(xpm, GetSystemMetrics(SM_CXSMICON));
-}
-
-bool ApplicationPeer::WaitForMessages() {
-  MSG msg;
-  if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;  // WM_QUIT, or no queue
-  HandleMessage(msg);
-  return true;
-}
-
-void ApplicationPeer::Wake() { WakeLoop(); }
-
-int ApplicationPeer::ScreenWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
-
-int ApplicationPeer::ScreenHeight() const { return GetSystemMetrics(SM_CYSCREEN); }
-
-int ApplicationPeer::PixelsPerInch() const {
-  HDC screen = GetDC(nullptr);
-  const int density = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return density;
-}
-
-TSize ApplicationPeer::TextExtent(const TFont& font, const std::string& text) const {
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, FontHandle(font));
-  const std::wstring wide = Wide(text);
-  SIZE size{};
-  GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(screen, &metrics);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
-  return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
-}
-
-std::unique_ptr<ws::MessageWindowPeer> ApplicationPeer::ShowMessage(const MessageRequest& request) {
-  return ShowMessageForm(request, defaultFont_);
-}
-
-HFONT FontHandle(const TFont& font) {
-  const FontKey key{font.Name, font.Height, font.Bold, font.Italic};
-  HFONT& handle = Fonts()[key];
-  if (handle == nullptr) {
-    handle = CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
-                         font.Italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                         DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str());
-  }
-  return handle;
-}
-
-COLORREF ToColorRef(TColor color) {
-  if (color == TColor::clBtnFace) return GetSysColor(COLOR_BTNFACE);
-  // COLORREF holds red in its low byte: 0x00BBGGRR.
-  return static_cast<COLORREF>(RedOf(color) | GreenOf(color) << 8 | BlueOf(color) << 16);
-}
-
-HBRUSH ColorBrush(TColor color) {
-  HBRUSH& brush = Brushes()[color];
-  if (brush == nullptr) brush = CreateSolidBrush(ToColorRef(color));
-  return brush;
-}
-
-HICON ProgramIcon(bool small) { return Icon(small); }
-
-LRESULT WindowIcon(HWND hwnd, WPARAM type, LPARAM dpi) {
-  if (const LRESULT own = DefWindowProcW(hwnd, WM_GETICON, type, dpi)) return own;
-  return reinterpret_cast<LRESULT>(ProgramIcon(type != ICON_BIG));
-}
-
+// The keys that the neutral core acts on, taken out of the loop's messages.
 bool PreTranslate(MSG& msg) {
   if (msg.message != WM_KEYDOWN || msg.hwnd == nullptr) return false;
   const auto key = static_cast<int>(msg.wParam);
@@ -240,18 +73,143 @@ bool PreTranslate(MSG& msg) {
   }
 }
 
-void WakeLoop() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
+// Once for the process: a class stays registered until the program ends.
+void RegisterClasses() {
+  static bool registered = false;
+  if (registered) return;
+  struct Class {
+    const wchar_t* name;
+    WNDPROC proc;
+    UINT style;
+  };
+  const Class classes[] = {
+      {kFormClass, FormProc, CS_DBLCLKS},
+      {kGaugeClass, GaugeProc, CS_HREDRAW | CS_VREDRAW},
+      {kMessageClass, MessageProc, 0},
+  };
+  for (const Class& c : classes) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = c.style;
+    wc.lpfnWndProc = c.proc;
+    wc.hInstance = Instance();
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = c.name;
+    // The message window paints its text over the button face.
+    if (c.proc == MessageProc) wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    Checked(RegisterClassExW(&wc), "RegisterClassExW");
+  }
+  registered = true;
+}
 
-void ProcessPendingMessages() {
+// The program's icon resource (app/icon.rc.in), at one of the system's sizes.
+HICON ResourceIcon(int size) {
+  return static_cast<HICON>(
+      LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+ApplicationPeer::ApplicationPeer() {
+  // The forms rescale themselves to the real density of the screen.
+  SetProcessDPIAware();
+  RegisterClasses();
+}
+
+void ApplicationPeer::SetDefaultFont(const TFont& font) { defaultFont_ = font; }
+
+// The build makes the icon resource from the same picture (app/xpm2ico.py):
+// the program loads that, at both of the system's icon sizes.
+void ApplicationPeer::SetIcon(const char* const* /*xpm*/) {
+  Icon(false) = ResourceIcon(GetSystemMetrics(SM_CXICON));
+  Icon(true) = ResourceIcon(GetSystemMetrics(SM_CXSMICON));
+}
+
+bool ApplicationPeer::WaitForMessages() {
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    HandleMessage(msg);
+  if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;  // WM_QUIT, or no queue
+  HandleLoopMessage(msg);
+  return true;
+}
+
+void ApplicationPeer::Wake() { WakeLoop(); }
+
+int ApplicationPeer::ScreenWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
+
+int ApplicationPeer::ScreenHeight() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+int ApplicationPeer::PixelsPerInch() const {
+  HDC screen = GetDC(nullptr);
+  const int density = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return density;
+}
+
+TSize ApplicationPeer::TextExtent(const TFont& font, const std::string& text) const {
+  const ScreenText screen(FontHandle(font));
+  const std::wstring wide = Wide(text);
+  SIZE size{};
+  GetTextExtentPoint32W(screen.Dc(), wide.c_str(), static_cast<int>(wide.size()), &size);
+  return {static_cast<int>(size.cx), screen.LineHeight()};
+}
+
+std::unique_ptr<ws::MessageWindowPeer> ApplicationPeer::ShowMessage(const MessageRequest& request) {
+  return ShowMessageForm(request, defaultFont_);
+}
+
+HFONT FontHandle(const TFont& font) {
+  const FontKey key{font.Name, font.Height, font.Bold, font.Italic};
+  HFONT& handle = Fonts()[key];
+  if (handle == nullptr) {
+    handle = Checked(CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
+                                 font.Italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str()),
+                     "CreateFontW");
+  }
+  return handle;
+}
+
+ScreenText::ScreenText(HFONT font) : dc_(GetDC(nullptr)), old_(SelectObject(dc_, font)) {}
+
+ScreenText::~ScreenText() {
+  SelectObject(dc_, old_);
+  ReleaseDC(nullptr, dc_);
+}
+
+int ScreenText::LineHeight() const {
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc_, &metrics);
+  return static_cast<int>(metrics.tmHeight);
+}
+
+COLORREF ToColorRef(TColor color) {
+  if (color == TColor::clBtnFace) return GetSysColor(COLOR_BTNFACE);
+  // COLORREF holds red in its low byte: 0x00BBGGRR.
+  return static_cast<COLORREF>(RedOf(color) | GreenOf(color) << 8 | BlueOf(color) << 16);
+}
+
+HBRUSH ColorBrush(TColor color) {
+  HBRUSH& brush = Brushes()[color];
+  if (brush == nullptr) brush = CreateSolidBrush(ToColorRef(color));
+  return brush;
+}
+
+HICON ProgramIcon(bool small) { return Icon(small); }
+
+LRESULT WindowIcon(HWND hwnd, WPARAM type, LPARAM dpi) {
+  if (const LRESULT own = DefWindowProcW(hwnd, WM_GETICON, type, dpi)) return own;
+  return reinterpret_cast<LRESULT>(ProgramIcon(type != ICON_BIG));
+}
+
+void HandleLoopMessage(MSG& msg) {
+  if (!PreTranslate(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
   }
 }
+
+void WakeLoop() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
 namespace {
 

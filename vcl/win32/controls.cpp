@@ -27,8 +27,9 @@ void NativeControl::Adopt(HWND hwnd) {
 }
 
 void NativeControl::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent) {
-  Adopt(CreateWindowExW(exStyle, className, L"", style | WS_CHILD, 0, 0, 0, 0, parent, nullptr,
-                        Instance(), nullptr));
+  Adopt(Checked(CreateWindowExW(exStyle, className, L"", style | WS_CHILD, 0, 0, 0, 0, parent,
+                                nullptr, Instance(), nullptr),
+                "CreateWindowExW"));
 }
 
 void NativeControl::DestroyNative() {
@@ -183,13 +184,7 @@ void DrawLine(const DRAWITEMSTRUCT& item, const std::vector<TListLine>& lines, b
 
 // The height of a line: the text's, and at least the picture's.
 int LineHeight(const TFont& font) {
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, FontHandle(font));
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(screen, &metrics);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
-  return std::max<int>(metrics.tmHeight, GetSystemMetrics(SM_CYSMICON));
+  return std::max(ScreenText(FontHandle(font)).LineHeight(), GetSystemMetrics(SM_CYSMICON));
 }
 
 // Thread timers: each one calls back with its own number.

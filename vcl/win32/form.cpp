@@ -1,5 +1,5 @@
-// Forms on the Win32 widget set: a top-level window that hands its keys and
-// its close box to the neutral form, passes its controls' notifications to
+// Forms on the Win32 widget set: a top-level window that hands its keys, its
+// close box and its activation to the neutral form, passes its controls' notifications to
 // their peers, and paints its background and labels; and what every window
 // that holds controls does with their messages.
 #include "vcl/form.h"
@@ -45,9 +45,9 @@ bool HandleControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 }
 
 FormPeer::FormPeer(TForm& form, HWND owner) : form_(form), owned_(owner != nullptr) {
-  HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", style_, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 100, 100, owner, nullptr, Instance(), nullptr);
-  Adopt(hwnd);
+  Adopt(Checked(CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", style_, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 100, 100, owner, nullptr, Instance(), nullptr),
+                "CreateWindowExW"));
   ApplyIcon();
 }
 
@@ -184,9 +184,7 @@ LRESULT PaintContainer(HWND hwnd, const Container& container) {
 }  // namespace
 
 FormWindow* FormWindow::Of(HWND root) {
-  wchar_t name[32] = {};
-  GetClassNameW(root, name, 32);
-  if (std::wstring(name) != kFormClass) return nullptr;
+  if (ClassName(root) != kFormClass) return nullptr;
   return dynamic_cast<FormWindow*>(NativeControl::Of(root));
 }
 

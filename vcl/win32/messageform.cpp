@@ -63,9 +63,7 @@ LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 bool PressMessageFormKey(HWND root, int key) {
-  wchar_t name[32] = {};
-  GetClassNameW(root, name, 32);
-  if (std::wstring(name) != kMessageClass) return false;
+  if (ClassName(root) != kMessageClass) return false;
   if (key == VK_RETURN || key == VK_ESCAPE) {
     SendMessageW(root, WM_COMMAND, kOkId, 0);
     return true;
@@ -112,13 +110,9 @@ MessageWindowPeer::MessageWindowPeer(const MessageRequest& request, const TFont&
   const int iconSize = data.icon != nullptr ? GetSystemMetrics(SM_CXICON) : 0;
 
   // One line as long as it fits in half the screen's width, wrapped there.
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, data.font);
   RECT text{0, 0, Screen::Width() / 2, 0};
-  DrawTextW(screen, data.text.c_str(), static_cast<int>(data.text.size()), &text,
-            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
+  DrawTextW(ScreenText(data.font).Dc(), data.text.c_str(), static_cast<int>(data.text.size()),
+            &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
 
   const int textLeft = margin + (iconSize > 0 ? iconSize + gap : 0);
   data.textRect = {textLeft, margin, textLeft + text.right, margin + text.bottom};
@@ -133,15 +127,22 @@ MessageWindowPeer::MessageWindowPeer(const MessageRequest& request, const TFont&
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
 
-  hwnd_ = CreateWindowExW(exStyle, kMessageClass, Wide(request.caption).c_str(), style,
-                          (Screen::Width() - width) / 2, (Screen::Height() - height) / 2, width,
-                          height, nullptr, nullptr, Instance(), nullptr);
+  hwnd_ = Checked(CreateWindowExW(exStyle, kMessageClass, Wide(request.caption).c_str(), style,
+                                  (Screen::Width() - width) / 2, (Screen::Height() - height) / 2,
+                                  width, height, nullptr, nullptr, Instance(), nullptr),
+                  "CreateWindowExW");
   HWND hwnd = hwnd_;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&data));
   HWND ok = CreateWindowExW(
       0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
       (clientWidth - buttonWidth) / 2, clientHeight - margin - buttonHeight, buttonWidth,
       buttonHeight, hwnd, FromNumber<HMENU>(kOkId), Instance(), nullptr);
+  if (ok == nullptr) {
+    // No peer is made, so its window goes now.
+    const DWORD error = GetLastError();
+    DestroyWindow(hwnd);
+    FailedCall("CreateWindowExW", error);
+  }
   SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(data.font), FALSE);
 
   disabled_ = DisableOtherWindows(hwnd);

@@ -176,9 +176,9 @@ class TimerPeer : public ws::TimerPeer {
   UINT_PTR id_ = 0;
 };
 
-// A form: a top-level window that hands its keys and its close box to the
-// neutral form, passes its controls' notifications to their peers, and
-// paints its background and labels.
+// A form: a top-level window that hands its keys, its close box and its
+// activation (gained and lost) to the neutral form, passes its controls'
+// notifications to their peers, and paints its background and labels.
 class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow {
  public:
   FormPeer(TForm& form, HWND owner);

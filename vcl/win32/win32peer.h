@@ -30,15 +30,53 @@ using win::internal::Utf8;
 // A font as a GDI font: Arial at its pixel height (the character height,
 // as the forms store it). The widget set keeps each one until it ends.
 HFONT FontHandle(const TFont& font);
+// Text measured on the screen in a font: the screen's device context with
+// the font selected, both given back when it ends.
+class ScreenText {
+ public:
+  explicit ScreenText(HFONT font);
+  ~ScreenText();
+  ScreenText(const ScreenText&) = delete;
+  ScreenText& operator=(const ScreenText&) = delete;
+
+  HDC Dc() const { return dc_; }
+  // The height of a line of the font (its character cell).
+  int LineHeight() const;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
 COLORREF ToColorRef(TColor color);
 // A brush of a colour, kept like the fonts.
 HBRUSH ColorBrush(TColor color);
 
-// The module's instance and the window classes of the widget set.
+// A call that makes what the widget set cannot work without (a window
+// class, a window, a font): hands back its result, and when that is null
+// throws std::runtime_error naming the call and Windows' error code
+// (GetLastError), so that the failure shows where it happened.
+[[noreturn]] void FailedCall(const char* call, DWORD error = GetLastError());
+template <class T>
+T Checked(T result, const char* call) {
+  if (!result) FailedCall(call);
+  return result;
+}
+
+// The module's instance and the window classes of the widget set, each
+// with its window procedure; the application peer registers them
+// (application.cpp). A form, its controls' notifications and its
+// background are form.cpp's, the gauge is painted in controls.cpp, and the
+// message window is messageform.cpp's.
 HINSTANCE Instance();
 extern const wchar_t kFormClass[];
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 extern const wchar_t kGaugeClass[];
+LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 extern const wchar_t kMessageClass[];
+LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The name of a window's class.
+std::wstring ClassName(HWND hwnd);
 
 // Every native control of a peer carries this in its user data, so that the
 // window holding it finds the peer of a notification, a colour request or
@@ -153,11 +191,10 @@ bool Peer<Base>::Focused() const {
   return ControlFocused(Window());
 }
 
-// Handling a message. Keys that the neutral core acts on are taken out
-// before the native controls see them.
-bool PreTranslate(MSG& msg);
-// Processes the messages that are waiting, and returns.
-void ProcessPendingMessages();
+// Handles one message taken from the queue, as the message loop does: keys
+// that the neutral core acts on are taken out before the native controls
+// see them.
+void HandleLoopMessage(MSG& msg);
 // Wakes a loop that waits for a message.
 void WakeLoop();
 

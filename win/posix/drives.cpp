@@ -49,8 +49,6 @@ struct ResolvedPath {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::size_t LetterIndex(char upperLetter) { return static_cast<std::size_t>(upperLetter - 'A'); }

@@ -16,8 +16,6 @@ namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether the system has a drive of that letter.
 bool HasDrive(char letter) {
   if (!IsAsciiLetter(letter)) return false;

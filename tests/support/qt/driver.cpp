@@ -54,7 +54,7 @@ QPoint CentreOfLine(QListWidget* list, int index) {
 // The message window the widget set shows, if there is one.
 QWidget* MessageWindow() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible() && qobject_cast<vcl::qt::TMessageForm*>(window) != nullptr) {
+    if (window->isVisible() && qobject_cast<vcl::qt::MessageWindowDialog*>(window) != nullptr) {
       return window;
     }
   }

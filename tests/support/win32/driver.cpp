@@ -18,6 +18,20 @@ namespace {
 
 HWND WindowOf(const vcl::TControl& control) { return static_cast<HWND>(control.Peer().Handle()); }
 
+// Processes the messages that are waiting, as the message loop would, and
+// returns: what a click or a key caused has happened when a driver call
+// returns.
+void ProcessPendingMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    vcl::win32::HandleLoopMessage(msg);
+  }
+}
+
 UINT VirtualKey(Key key) {
   switch (key) {
     case Key::kTab:
@@ -84,12 +98,6 @@ void CALLBACK RunAction(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*ti
   action();
 }
 
-std::wstring ClassOf(HWND hwnd) {
-  wchar_t name[32] = {};
-  GetClassNameW(hwnd, name, 32);
-  return name;
-}
-
 std::string TextOf(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(
@@ -101,14 +109,14 @@ std::string TextOf(HWND hwnd) {
 // goes. A Windows callback, so stdcall on 32-bit Windows: a lambda would
 // not do.
 BOOL CALLBACK FindMessageWindow(HWND hwnd, LPARAM found) {
-  if (ClassOf(hwnd) != vcl::win32::kMessageClass) return TRUE;
+  if (vcl::win32::ClassName(hwnd) != vcl::win32::kMessageClass) return TRUE;
   *vcl::win32::FromNumber<HWND*>(found) = hwnd;
   return FALSE;
 }
 
 // Collects the texts of a window's buttons.
 BOOL CALLBACK AddButtonText(HWND hwnd, LPARAM texts) {
-  if (lstrcmpiW(ClassOf(hwnd).c_str(), L"Button") == 0) {
+  if (lstrcmpiW(vcl::win32::ClassName(hwnd).c_str(), L"Button") == 0) {
     vcl::win32::FromNumber<std::vector<std::string>*>(texts)->push_back(TextOf(hwnd));
   }
   return TRUE;
@@ -148,7 +156,7 @@ void Click(vcl::TControl& control) {
   RECT client;
   GetClientRect(hwnd, &client);
   ClickAt(hwnd, Centre(client));
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
 }
 
 void PressKey(vcl::TControl& target, Key key) {
@@ -161,20 +169,20 @@ void PressKey(vcl::TControl& target, Key key) {
   }
   HoldShift(key == Key::kShiftTab);
   PostKey(hwnd, VirtualKey(key));
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
   HoldShift(false);
 }
 
 void TypeText(vcl::TControl& control, const std::string& text) {
   HWND hwnd = WindowOf(control);
   for (wchar_t unit : vcl::win32::Wide(text)) PostMessageW(hwnd, WM_CHAR, unit, 1);
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
 }
 
 void ClickLine(vcl::TDirectoryListBox& list, int index) {
   HWND hwnd = WindowOf(list);
   ClickAt(hwnd, CentreOfLine(hwnd, index));
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
 }
 
 void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
@@ -184,29 +192,29 @@ void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
   ClickAt(hwnd, at);
   SendMessageW(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, At(at));
   SendMessageW(hwnd, WM_LBUTTONUP, 0, At(at));
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
 }
 
 void ChooseLine(vcl::TDriveComboBox& box, int index, Key close) {
   // F4 opens the drop-down list.
   HWND hwnd = WindowOf(box);
   PostKey(hwnd, VK_F4);
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
   auto row = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
   for (; row < index; ++row) PostKey(hwnd, VK_DOWN);
   for (; row > index; --row) PostKey(hwnd, VK_UP);
   PostKey(hwnd, VirtualKey(close));
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
 }
 
 void CloseByCloseBox(vcl::TForm& form) {
   SendMessageW(WindowOf(form), WM_SYSCOMMAND, SC_CLOSE, 0);
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
 }
 
 void Minimise(vcl::TForm& form) {
   SendMessageW(WindowOf(form), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
 }
 
 bool Minimised(const vcl::TForm& form) { return IsIconic(WindowOf(form)) != FALSE; }
@@ -218,7 +226,7 @@ void PressKeyInMessageWindow(Key key) {
   HWND focus = GetFocus();
   PostKey(focus != nullptr && GetAncestor(focus, GA_ROOT) == window ? focus : window,
           VirtualKey(key));
-  vcl::win32::ProcessPendingMessages();
+  ProcessPendingMessages();
 }
 
 Picture Grab(const vcl::TControl& control) {

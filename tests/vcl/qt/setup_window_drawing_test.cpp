@@ -7,11 +7,13 @@
 
 namespace {
 
+class SetupWindowDrawingTest : public SetupWindowTest {};
+
 QWidget* WidgetOf(const vcl::TControl& control) {
   return static_cast<QWidget*>(control.Peer().Handle());
 }
 
-TEST_F(SetupWindowTest, DrawsEachTitleWithAGrayShadow) {
+TEST_F(SetupWindowDrawingTest, DrawsEachTitleWithAGrayShadow) {
   FrmSetup->Show();
   const QImage image = WidgetOf(*FrmSetup)->grab().toImage();
   // The extent of the pixels of one colour in a rectangle.

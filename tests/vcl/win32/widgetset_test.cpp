@@ -1,8 +1,11 @@
 // What the Win32 widget set itself must get right: native controls where
 // the core placed them, and the program's icon on every window.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "src/install/install.h"
@@ -39,17 +42,18 @@ TEST(Win32WidgetSet, PlacesTheNativeControlsWhereTheCoreDid) {
   FrmSetup = nullptr;
 }
 
-// The program's icon is made from its XPM picture at both of the system's
-// icon sizes: the header's size, the colours, and "None" as transparent.
-TEST(Win32WidgetSet, TheIconIsMadeFromItsXpmPicture) {
-  static const char* const kPicture[] = {"2 2 2 1", "  c None", "r c #FF0000", "r ", " r"};
-  vcl::Application->SetIcon(kPicture);
+// The program's icon is its icon resource, which the build makes from the
+// XPM picture, at both of the system's icon sizes: transparent round the
+// picture, the yellow arrow at the top, the blue box below it.
+TEST(Win32WidgetSet, TheIconIsTheIconResourceOfItsPictureAtBothSizes) {
+  vcl::Application->SetIcon(naltep_icon);
   for (const bool small : {false, true}) {
+    SCOPED_TRACE(small ? "small" : "large");
     const HICON icon = vcl::win32::ProgramIcon(small);
-    ASSERT_NE(icon, nullptr) << "small: " << small;
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(icon, &info));
+    ASSERT_NE(icon, nullptr);
     const int size = GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
+    // The icon drawn over a colour it does not hold, read back.
+    constexpr std::uint32_t kBackground = 0x123456;
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
     format.bmiHeader.biWidth = size;
@@ -57,18 +61,25 @@ TEST(Win32WidgetSet, TheIconIsMadeFromItsXpmPicture) {
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size);
-    HDC screen = GetDC(nullptr);
-    EXPECT_EQ(GetDIBits(screen, info.hbmColor, 0, size, pixels.data(), &format, DIB_RGB_COLORS),
-              size);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    EXPECT_EQ(pixels.front(), 0xFFFF0000u) << "top left: red";
-    EXPECT_EQ(pixels[static_cast<std::size_t>(size) - 1] >> 24, 0u) << "top right: transparent";
-    EXPECT_EQ(pixels.back(), 0xFFFF0000u) << "bottom right: red";
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    std::fill(pixels, pixels + size * size, kBackground);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_TRUE(DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+    GdiFlush();
+    auto at = [&](int x32, int y32) {
+      return pixels[y32 * size / 32 * size + x32 * size / 32] & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(0, 0), kBackground) << "transparent round the picture";
+    EXPECT_EQ(at(16, 3), 0xFFFF00u) << "the arrow";
+    EXPECT_EQ(at(6, 28), 0x0000FFu) << "the box";
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
   }
-  vcl::Application->SetIcon(naltep_icon);
 }
 
 HICON AskedIcon(HWND window, WPARAM type) {
@@ -116,6 +127,24 @@ TEST(Win32WidgetSet, TheMessageWindowCarriesTheProgramsIcon) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(AskedIcon(window, ICON_BIG), vcl::win32::ProgramIcon(false));
   EXPECT_EQ(AskedIcon(window, ICON_SMALL), vcl::win32::ProgramIcon(true));
+}
+
+// A window, class or font that cannot be made fails where it is asked for,
+// naming the call and Windows' error, instead of leaving a null handle to
+// fail later.
+TEST(Win32WidgetSet, AFailedCreationSaysWhichCallFailedAndWhy) {
+  try {
+    vcl::win32::Checked(CreateWindowExW(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                        nullptr, vcl::win32::Instance(), nullptr),
+                        "CreateWindowExW");
+    FAIL() << "no error for a window of a class that does not exist";
+  } catch (const std::runtime_error& error) {
+    // Windows says 1407 (no such window class), Wine 1411 (the class does
+    // not exist).
+    EXPECT_THAT(error.what(),
+                testing::AnyOf(testing::StrEq("CreateWindowExW failed with Windows error 1407"),
+                               testing::StrEq("CreateWindowExW failed with Windows error 1411")));
+  }
 }
 
 }  // namespace
