@@ -533,6 +533,30 @@ const Disc::Node* Lookup(const Disc::Node& tree, const std::string& path) {
   return node;
 }
 
+// `text` with the control characters that a name on a disc may hold (a
+// line break, an escape sequence for the terminal) written as "\xNN".
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == 0xc2 && i + 1 < text.size() &&
+                    (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80;
+    if (byte >= 0x20 && byte != 0x7f && !c1) {
+      out += text[i];
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto escape = [&](unsigned char b) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    };
+    escape(byte);
+    if (c1) escape(static_cast<unsigned char>(text[++i]));
+  }
+  return out;
+}
+
 // The ISO 9660 identifier of a volume descriptor.
 bool IsDescriptor(const Byte* block) { return std::equal(block + 1, block + 6, "CD001"); }
 
@@ -559,6 +583,11 @@ std::optional<ImagePath> FindImagePath(const std::string& operand) {
 }
 
 Disc::Disc(const std::string& image) {
+  Read(image);
+  for (std::string& problem : problems_) problem = Printable(problem);
+}
+
+void Disc::Read(const std::string& image) {
   const auto status = platform::Status(image);
   if (!status) {
     fatal_ = "cannot open: " + platform::LastErrorText();

@@ -52,7 +52,8 @@ class Disc {
   // Empty when the image could be read as a disc at all, else why not.
   const std::string& Fatal() const { return fatal_; }
   // What is wrong with the disc: each a sentence that names the view and
-  // the file it is about, in the order found.
+  // the file it is about, in the order found; a control character in a
+  // name is shown as "\xNN".
   const std::vector<std::string>& Problems() const { return problems_; }
   // The image file's size in bytes.
   std::uint64_t ImageSize() const { return imageSize_; }
@@ -70,6 +71,8 @@ class Disc {
   };
 
  private:
+  void Read(const std::string& image);
+
   std::string fatal_;
   std::vector<std::string> problems_;
   std::uint64_t imageSize_ = 0;

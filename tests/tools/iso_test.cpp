@@ -293,7 +293,7 @@ TEST_F(IsoTest, ListAndVerifyReadThePackageOnADisc) {
 // A disc made by another tool, with folders, names that ISO 9660 shortens
 // and Joliet holds in full, and a path longer than a file name may be: each
 // view names the same files, and a package deep inside is read where it
-// lies.
+// lies. Folders deeper than the reader goes are refused.
 TEST_F(IsoTest, ADiscWithFoldersAndLongNamesIsReadInEveryView) {
   WriteApplication(MakeApplication(3000), Host("source"));
   RunResult run = Naltep({"pack", "--no-setup", Host("source"), Host("medium")});
@@ -324,6 +324,19 @@ TEST_F(IsoTest, ADiscWithFoldersAndLongNamesIsReadInEveryView) {
     EXPECT_THAT(run.out, HasSubstr(package + ": 17 entries"));
   }
   EXPECT_EQ(OnDisc(Host("disc.iso"), deep + "/NALTEP"), ReadHostFile(Host("medium/NALTEP")));
+
+  // Folders 70 deep, none moved aside (-D): read no deeper than 64.
+  std::string folders = "deep";
+  for (int i = 0; i < 70; ++i) folders += "/d";
+  fs::create_directories(Host(folders));
+  fs::copy_file(Host("medium/NALTEP"), Host("deep/NALTEP"));
+  run = RunProgram("xorriso",
+                   {"-as", "mkisofs", "-R", "-J", "-D", "-o", Host("deep.iso"), Host("deep")},
+                   drive_.Root());
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Naltep({"list", Host("deep.iso")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("folders more than 64 deep; not read"));
 }
 
 // Replaces every `from` in `bytes` by `to`, which is as long.
