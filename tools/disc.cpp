@@ -16,7 +16,7 @@ constexpr int kMaxDescriptors = 64;
 // A record's system use area may continue elsewhere (a "CE" entry); so many
 // continuations per record at most, each at most a block.
 constexpr int kMaxContinuations = 32;
-constexpr std::size_t kCompareChunk = 64 * 1024;
+constexpr std::size_t kCompareChunk = std::size_t{64} << 10;
 // The smallest directory record: 33 bytes and a name of one.
 constexpr std::size_t kMinRecordLength = 34;
 
@@ -309,17 +309,18 @@ class TreeReader {
     std::vector<Byte> area;
     const Byte* p = use + std::min<std::size_t>(skip_, length);
     std::size_t left = length - std::min<std::size_t>(skip_, length);
-    std::optional<Extent> next;
+    // A continuation area still to read, when its size is not 0.
+    Extent next{};
     int continuations = 0;
     for (;;) {
       if (left < 4 || (p[0] == 'S' && p[1] == 'T')) {
-        if (!next) break;
-        if (++continuations > kMaxContinuations || next->size > kBlockSize ||
-            next->offset + next->size > std::min(volumeSize_, imageSize_)) {
+        if (next.size == 0) break;
+        if (++continuations > kMaxContinuations || next.size > kBlockSize ||
+            next.offset + next.size > std::min(volumeSize_, imageSize_)) {
           su.damaged = true;
           break;
         }
-        auto bytes = ReadBytes(in_, next->offset, next->size);
+        auto bytes = ReadBytes(in_, next.offset, next.size);
         if (!bytes) {
           su.damaged = true;
           break;
@@ -327,7 +328,7 @@ class TreeReader {
         area = std::move(*bytes);
         p = area.data();
         left = area.size();
-        next.reset();
+        next = {};
         continue;
       }
       const std::size_t entryLength = p[2];
