@@ -362,6 +362,7 @@ TEST_F(IsoTest, DamagedImagesAreRefusedByListAndVerify) {
       image.begin());
   ASSERT_LT(packageAt, image.size());
   const std::uint32_t blocks = Le32At(image, kFirstDescriptor + kVolumeBlocksAt);
+  ASSERT_GT(blocks, 151u) << "no padding at the end of the image";
 
   // No file NALTEP: its names (ISO 9660, Rock Ridge, Joliet) changed.
   Bytes renamed = image;
