@@ -72,7 +72,7 @@ sanitize-test:
 # it found into fuzz/corpus/ (FUZZ_GROW=1); make test does not. FUZZ_SEED 0
 # lets libFuzzer choose a new seed each run; make test gives a fixed one.
 FUZZ_DIR ?= build-fuzz
-FUZZ_TARGETS ?= install_fuzzer naltep_fuzzer
+FUZZ_TARGETS ?= install_fuzzer naltep_fuzzer image_fuzzer
 FUZZ_TIME ?= 300
 FUZZ_TEST_TIME ?= 30
 FUZZ_SEED ?= 0

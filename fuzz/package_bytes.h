@@ -1,4 +1,4 @@
-// What both fuzz targets share: their own reading of a package's bytes, made
+// What the fuzz targets share: their own reading of a package's bytes, made
 // without the code under test, the host files they write and read in a
 // folder of their own, and how a failed check ends the input. The package's
 // layout and lengths are read here once more on purpose, apart from the

@@ -1,10 +1,12 @@
 #include "tools/cli.h"
 
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/disc.h"
 #include "tools/iso.h"
 #include "tools/package.h"
 #include "tools/platform.h"
@@ -48,8 +50,11 @@ Makes and checks the distribution medium of the setup program.
           the payload size and the trailing bytes that are ignored. Then names
           what is wrong with the package. Bytes after the 17th entry are only
           a warning, since the setup program never reads them.
-          A PACKAGE inside a disc image is IMAGE.iso (its NALTEP) or
-          IMAGE.iso:NAME, for list and verify alike.
+          A PACKAGE inside a disc image is IMAGE (its NALTEP) or IMAGE:NAME,
+          for list and verify alike; an image is told by its content, and
+          list and verify check it as Windows (Joliet), Linux (Rock Ridge)
+          and ISO 9660 read it: the same files with the same bytes, each
+          within the volume and within the image file.
 
   verify  Checks that TARGET_DIR holds what PACKAGE installs: the ten files
           byte for byte, NALTrain.exe equal to the seven parts joined, and no
@@ -93,10 +98,58 @@ std::string Row(const std::string& step, const std::string& entry, const std::st
   return text;
 }
 
-// `file` holds the package's bytes: the package itself, or a copy of one in a
-// disc image.
-int List(const std::string& package, const std::string& file) {
-  const naltep::PackageReport report = naltep::ReadPackage(file);
+// Where a package named on the command line is: a file, or a file on a disc
+// image, with what is wrong with that disc.
+struct Source {
+  naltep::PackageFile file;
+  std::string image;  // the disc image it is on; empty for a package file
+  std::vector<std::string> discProblems;
+};
+
+bool HasIsoSuffix(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.ends_with(".iso");
+}
+
+// The package named `operand`; nothing, after saying why, when it lies on a
+// disc image that cannot be read.
+std::optional<Source> Locate(const std::string& operand) {
+  const auto path = naltep::disc::FindImagePath(operand);
+  if (!path) {
+    const auto status = naltep::platform::Status(operand);
+    if (HasIsoSuffix(operand) && status && status->kind == naltep::platform::FileKind::kFile) {
+      Report(operand +
+             ": warning: no ISO 9660 volume descriptor at block 16, so no disc image; read as a "
+             "package");
+    }
+    return Source{operand, "", {}};
+  }
+  const naltep::disc::Disc disc(path->image);
+  if (!disc.Fatal().empty()) {
+    Report(path->image + ": not a disc image that can be read: " + disc.Fatal());
+    return std::nullopt;
+  }
+  const auto extent = disc.Find(path->member);
+  if (!extent || extent->offset + extent->size > disc.ImageSize()) {
+    for (const std::string& problem : disc.Problems()) Report(path->image + ": " + problem);
+    Report(path->image + ": " +
+           (extent ? path->member + " is not wholly in the image"
+                   : "the disc holds no file " + path->member));
+    return std::nullopt;
+  }
+  return Source{{path->image, extent->offset, extent->size}, path->image, disc.Problems()};
+}
+
+// Says what is wrong with the disc a package lies on; true when nothing is.
+bool ReportDisc(const Source& source) {
+  for (const std::string& problem : source.discProblems) Report(source.image + ": " + problem);
+  if (source.discProblems.empty()) return true;
+  Report(source.image + ": not every reader would read this disc whole and alike");
+  return false;
+}
+
+int List(const std::string& package, const Source& source) {
+  const naltep::PackageReport report = naltep::ReadPackage(source.file);
   if (!report.entries.empty()) {
     Print(Row("step", "entry", "file", "size", "payload", "trailing") + "\n");
   }
@@ -134,15 +187,17 @@ int List(const std::string& package, const std::string& file) {
             "  joined from dat1 to dat7\n");
     }
   }
-  if (!ReportFindings(package, report)) return kFailure;
+  const bool packageClean = ReportFindings(package, report);
+  if (!ReportDisc(source) || !packageClean) return kFailure;
   Print(package + ": " + std::to_string(report.entries.size()) + " entries, " +
         std::to_string(report.fileSize) + " bytes; the setup program installs it cleanly\n");
   return kSuccess;
 }
 
-int Verify(const std::string& package, const std::string& file, const std::string& target) {
-  const naltep::VerifyResult result = naltep::Verify(file, target);
+int Verify(const std::string& package, const Source& source, const std::string& target) {
+  const naltep::VerifyResult result = naltep::Verify(source.file, target);
   const bool packageClean = ReportFindings(package, result.package);
+  const bool discClean = ReportDisc(source);
   for (const naltep::Difference& difference : result.differences) {
     Report(target + ": " + difference.text);
   }
@@ -150,7 +205,7 @@ int Verify(const std::string& package, const std::string& file, const std::strin
     Report(target + ": " + std::to_string(result.differences.size()) +
            (result.differences.size() == 1 ? " difference" : " differences") + " from " + package);
   }
-  if (!packageClean || !result.differences.empty()) return kFailure;
+  if (!packageClean || !discClean || !result.differences.empty()) return kFailure;
   Print(target + ": holds exactly what " + package + " installs\n");
   return kSuccess;
 }
@@ -183,6 +238,9 @@ int Pack(const std::string& source, const std::string& medium, std::optional<std
       return kFailure;
     }
   }
+  // Ctrl-C stops the work, which removes what it began to write; the
+  // guard then ends the program as the signal would have.
+  const naltep::platform::InterruptGuard guard;
   if (label) return PackImage({source, medium, setup, *label});
   const naltep::PackResult result = naltep::Pack({source, medium, setup});
   if (!result.ok()) {
@@ -255,19 +313,11 @@ int Run(const std::vector<std::string>& args) {
   }
   if (command == "pack") return Pack(operands[0], operands[1], setup, noSetup, label);
 
-  // A package inside a disc image is read from a copy in memory.
-  std::string file = operands[0];
-  std::optional<naltep::iso::ImagePackage> copy;
-  if (const auto image = naltep::iso::ParseImagePath(operands[0])) {
-    copy.emplace(*image);
-    if (!copy->Error().empty()) {
-      Report(copy->Error());
-      return kFailure;
-    }
-    file = copy->Path();
-  }
-  if (command == "list") return List(operands[0], file);
-  return Verify(operands[0], file, operands[1]);
+  // A package on a disc image is read where it lies.
+  const std::optional<Source> source = Locate(operands[0]);
+  if (!source) return kFailure;
+  if (command == "list") return List(operands[0], *source);
+  return Verify(operands[0], *source, operands[1]);
 }
 
 }  // namespace

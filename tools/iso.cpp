@@ -6,12 +6,13 @@
 // The image comes out through libisofs' own copy of libburn's burn_source.
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "tools/package.h"
@@ -20,9 +21,17 @@
 namespace naltep::iso {
 namespace {
 
-// Every time stamp in an image: 1 January 2000, 00:00:00 UTC.
+// Every file's time stamp in an image: 1 January 2000, 00:00:00 UTC.
 constexpr time_t kTimestamp = 946684800;
 constexpr char kVolumeTimes[] = "2000010100000000";
+// The volume's own time, which is also its UUID (YYYYMMDDhhmmsscc, as
+// blkid shows it in /dev/disk/by-uuid), lies in the twenty years from then,
+// at a place that the disc's content chooses.
+constexpr std::uint64_t kVolumeTimeSpan = 20ull * 365 * 24 * 60 * 60;
+// Zeros after the last file, counted in the volume, as burning tools pad a
+// disc: a drive that cannot read a track's last blocks then loses only
+// these.
+constexpr std::uint32_t kPaddingBlocks = 150;
 
 constexpr std::size_t kMaxLabelLength = 32;
 constexpr int kBlockSize = 2048;
@@ -38,13 +47,13 @@ bool IsWindowsProgram(std::string name) {
   return name.ends_with(".exe");
 }
 
-// libisofs for the time of one call; it keeps its messages to itself, since
-// every failure is reported by its return code.
+// libisofs for the time of one call; it prints nothing and keeps only its
+// failures, for LastFailure().
 class Library {
  public:
   Library() : result_(iso_init()) {
     if (result_ >= 0)
-      iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),
+      iso_set_msgs_severities(const_cast<char*>("FAILURE"), const_cast<char*>("NEVER"),
                               const_cast<char*>(""));
   }
   ~Library() {
@@ -54,11 +63,48 @@ class Library {
   Library& operator=(const Library&) = delete;
   int Result() const { return result_; }
 
+  // The code of the oldest failure it kept, 0 for none; the rest is
+  // forgotten.
+  static int LastFailure() {
+    int code = 0;
+    int imageId = 0;
+    char text[4096];
+    char severity[80];
+    int first = 0;
+    while (iso_obtain_msgs(const_cast<char*>("FAILURE"), &code, &imageId, text, severity) > 0) {
+      if (first == 0) first = code;
+    }
+    return first;
+  }
+
  private:
   int result_;
 };
 
-std::string LibraryError(int code) { return iso_error_to_msg(code); }
+// What a libisofs failure means, in words of our own.
+std::string LibraryError(int code) {
+  switch (static_cast<unsigned>(code)) {
+    case ISO_OUT_OF_MEM:
+      return "not enough memory";
+    case ISO_CANCELED:
+      return "stopped before the image was complete";
+    case ISO_FILE_DOESNT_EXIST:
+      return "a file for the disc vanished while the image was made";
+    case ISO_FILE_ACCESS_DENIED:
+      return "a file for the disc may not be read";
+    case ISO_FILE_READ_ERROR:
+    case ISO_FILE_ERROR:
+    case ISO_FILE_NOT_OPENED:
+      return "a file for the disc could not be read";
+    case ISO_FILE_TOO_BIG:
+    case ISO_FILE_OFFSET_TOO_BIG:
+      return "a file too large for the disc";
+    case ISO_NODE_NAME_NOT_UNIQUE:
+      return "two files of one name";
+    default:
+      return std::string("the image library failed: ") + iso_error_to_msg(code);
+  }
+}
 
 struct ImageDeleter {
   void operator()(IsoImage* image) const { iso_image_unref(image); }
@@ -67,12 +113,6 @@ using Image = std::unique_ptr<IsoImage, ImageDeleter>;
 
 struct WriteOptsDeleter {
   void operator()(IsoWriteOpts* opts) const { iso_write_opts_free(opts); }
-};
-struct ReadOptsDeleter {
-  void operator()(IsoReadOpts* opts) const { iso_read_opts_free(opts); }
-};
-struct DataSourceDeleter {
-  void operator()(IsoDataSource* source) const { iso_data_source_unref(source); }
 };
 struct BurnSourceDeleter {
   void operator()(burn_source* source) const {
@@ -129,6 +169,65 @@ std::optional<std::string> WriteNewFile(const std::string& dir, const std::strin
   return std::nullopt;
 }
 
+// The 64-bit FNV-1a hash of bytes, its bits mixed at the end; the same
+// bytes give the same value everywhere.
+class ContentHash {
+ public:
+  void Add(const unsigned char* data, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) value_ = (value_ ^ data[i]) * 0x100000001b3ull;
+  }
+  std::uint64_t Value() const {
+    std::uint64_t z = value_ + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+// The volume's time and UUID for a disc whose content hashes to `hash`:
+// "YYYYMMDDhhmmsscc" in UTC.
+std::string VolumeTimes(std::uint64_t hash) {
+  const auto time = static_cast<time_t>(kTimestamp + static_cast<time_t>(hash % kVolumeTimeSpan));
+  tm parts{};
+  gmtime_r(&time, &parts);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%02d", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                static_cast<int>(hash / kVolumeTimeSpan % 100));
+  return text;
+}
+
+// The image's bytes, block by block, into `sink` (which returns false to
+// stop); the error, if any.
+template <typename Sink>
+std::optional<std::string> StreamImage(IsoImage* image, IsoWriteOpts* opts, Sink sink) {
+  burn_source* rawSource = nullptr;
+  const int result = iso_image_create_burn_source(image, opts, &rawSource);
+  if (result < 0) return "cannot lay out the disc: " + LibraryError(result);
+  const std::unique_ptr<burn_source, BurnSourceDeleter> source(rawSource);
+  unsigned char block[kBlockSize];
+  int n;
+  while ((n = source->read_xt(source.get(), block, kBlockSize)) > 0) {
+    if (platform::Interrupted()) {
+      source->cancel(source.get());
+      return std::string("interrupted");
+    }
+    if (auto error = sink(block, static_cast<std::size_t>(n))) {
+      source->cancel(source.get());
+      return error;
+    }
+  }
+  if (n < 0) {
+    const int failure = Library::LastFailure();
+    return "the image could not be made: " +
+           (failure != 0 ? LibraryError(failure) : std::string("the image library failed"));
+  }
+  return std::nullopt;
+}
+
 // Writes the image of the folder `medium` to `path`; the error, if any.
 std::optional<std::string> WriteImage(const TempDir& medium, const std::string& label,
                                       const std::string& path, std::uint64_t& size) {
@@ -165,36 +264,40 @@ std::optional<std::string> WriteImage(const TempDir& medium, const std::string& 
   iso_write_opts_set_replace_timestamps(opts.get(), 2);
   iso_write_opts_set_default_timestamp(opts.get(), kTimestamp);
   iso_write_opts_set_always_gmt(opts.get(), 1);
+  iso_write_opts_set_tail_blocks(opts.get(), kPaddingBlocks);
+
+  // Made once with fixed volume times to learn what the disc holds, then
+  // with the times that this content gives.
   std::string volumeTimes = kVolumeTimes;
   iso_write_opts_set_pvd_times(opts.get(), kTimestamp, kTimestamp, 0, 0, volumeTimes.data());
-
-  burn_source* rawSource = nullptr;
-  result = iso_image_create_burn_source(image.get(), opts.get(), &rawSource);
-  if (result < 0) return path + ": cannot lay out the disc: " + LibraryError(result);
-  const std::unique_ptr<burn_source, BurnSourceDeleter> source(rawSource);
+  ContentHash hash;
+  auto error =
+      StreamImage(image.get(), opts.get(), [&](const unsigned char* data, std::size_t count) {
+        hash.Add(data, count);
+        return std::optional<std::string>();
+      });
+  if (error) return path + ": " + *error;
+  volumeTimes = VolumeTimes(hash.Value());
+  iso_write_opts_set_pvd_times(opts.get(), kTimestamp, kTimestamp, 0, 0, volumeTimes.data());
 
   platform::Writer writer(platform::ParentPath(path), platform::FileName(path), false);
   if (!writer.IsOpen()) return path + ": cannot write: " + platform::LastErrorText();
-  unsigned char block[kBlockSize];
   size = 0;
-  int n;
-  while ((n = source->read_xt(source.get(), block, kBlockSize)) > 0) {
-    if (!writer.Write(reinterpret_cast<const char*>(block), static_cast<std::size_t>(n))) {
-      const std::string error = path + ": cannot write: " + platform::LastErrorText();
-      source->cancel(source.get());
-      platform::RemoveQuietly(writer.Path());
-      return error;
-    }
-    size += static_cast<std::uint64_t>(n);
+  error =
+      StreamImage(image.get(), opts.get(),
+                  [&](const unsigned char* data, std::size_t count) -> std::optional<std::string> {
+                    if (!writer.Write(reinterpret_cast<const char*>(data), count)) {
+                      return "cannot write: " + platform::LastErrorText();
+                    }
+                    size += count;
+                    return std::nullopt;
+                  });
+  if (!error && (!writer.FinishDurably() || !platform::ReplaceDurably(writer.Path(), path))) {
+    error = "cannot write: " + platform::LastErrorText();
   }
-  if (n < 0) {
+  if (error) {
     platform::RemoveQuietly(writer.Path());
-    return path + ": libisofs could not write the image";
-  }
-  if (!writer.FinishDurably() || !platform::ReplaceDurably(writer.Path(), path)) {
-    const std::string error = path + ": cannot write: " + platform::LastErrorText();
-    platform::RemoveQuietly(writer.Path());
-    return error;
+    return path + ": " + *error;
   }
   return std::nullopt;
 }
@@ -243,64 +346,5 @@ ImageResult PackImage(const ImageRequest& request) {
   }
   return result;
 }
-
-ImagePackage::ImagePackage(const ImagePath& path) {
-  const Library library;
-  if (library.Result() < 0) {
-    error_ = "libisofs: " + LibraryError(library.Result());
-    return;
-  }
-  IsoImage* rawImage = nullptr;
-  int result = iso_image_new("", &rawImage);
-  const Image image(rawImage);
-  IsoReadOpts* rawOpts = nullptr;
-  if (result >= 0) result = iso_read_opts_new(&rawOpts, 0);
-  const std::unique_ptr<IsoReadOpts, ReadOptsDeleter> opts(rawOpts);
-  IsoDataSource* rawSource = nullptr;
-  if (result >= 0) result = iso_data_source_new_from_file(path.image.c_str(), &rawSource);
-  const std::unique_ptr<IsoDataSource, DataSourceDeleter> source(rawSource);
-  if (result >= 0) result = iso_image_import(image.get(), source.get(), opts.get(), nullptr);
-  if (result < 0) {
-    error_ = path.image + ": not a disc image that can be read: " + LibraryError(result);
-    return;
-  }
-
-  IsoNode* node = nullptr;
-  if (iso_tree_path_to_node(image.get(), ("/" + path.member).c_str(), &node) != 1 ||
-      iso_node_get_type(node) != LIBISO_FILE) {
-    error_ = path.image + ": the disc holds no file " + path.member;
-    return;
-  }
-  IsoStream* stream = iso_file_get_stream(reinterpret_cast<IsoFile*>(node));
-  result = iso_stream_open(stream);
-  if (result < 0) {
-    error_ = path.image + ": cannot read " + path.member + ": " + LibraryError(result);
-    return;
-  }
-  fd_ = ::memfd_create(path.member.c_str(), MFD_CLOEXEC);
-  if (fd_ < 0) {
-    error_ = "cannot hold " + path.member + " in memory: " + std::strerror(errno);
-    iso_stream_close(stream);
-    return;
-  }
-  char buffer[64 * 1024];
-  while ((result = iso_stream_read(stream, buffer, sizeof buffer)) > 0) {
-    if (::write(fd_, buffer, static_cast<std::size_t>(result)) != result) {
-      result = ISO_FILE_ERROR;
-      break;
-    }
-  }
-  iso_stream_close(stream);
-  if (result < 0) {
-    error_ =
-        path.image + ": cannot read " + path.member + " from the disc: " + LibraryError(result);
-  }
-}
-
-ImagePackage::~ImagePackage() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::string ImagePackage::Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 }  // namespace naltep::iso

@@ -55,6 +55,7 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   void Write(const char* data, std::size_t count) {
+    if (platform::Interrupted()) throw PackError("interrupted");
     if (!file_->Write(data, count)) Fail();
     written_ += count;
   }
@@ -66,6 +67,7 @@ class TempFile {
 
   // Replaces whatever had the final name, durably.
   void RenameIntoPlace() {
+    if (platform::Interrupted()) throw PackError("interrupted");
     if (!platform::ReplaceDurably(path_, final_)) Fail();
     path_.clear();
   }
@@ -389,26 +391,33 @@ std::optional<std::uint64_t> PackageReport::ProgramFileSize() const {
   return size;
 }
 
-PackageReport ReadPackage(const std::string& path) {
+PackageReport ReadPackage(const PackageFile& package) {
   PackageReport report;
-  // Asked first: Windows refuses to open a folder, where POSIX opens it.
-  const auto status = platform::Status(path);
+  // Asked first: Windows refuses to open a folder, where POSIX opens it,
+  // and a FIFO would keep the reader waiting.
+  const auto status = platform::Status(package.path);
   if (status && status->kind != FileKind::kMissing && status->kind != FileKind::kFile) {
     report.findings.push_back({Problem::kCannotRead, 0, "not a regular file"});
     return report;
   }
-  Reader in(path);
+  Reader in(package.path);
   const auto size = in.IsOpen() ? in.Size() : std::nullopt;
   if (!size) {
     report.findings.push_back({Problem::kCannotRead, 0, "cannot open: " + LastErrorText()});
     return report;
   }
-  report.fileSize = *size;
+  if (package.size && (package.offset > *size || *package.size > *size - package.offset)) {
+    report.findings.push_back({Problem::kCannotRead, 0, "reaches past the end of its file"});
+    return report;
+  }
+  report.fileSize = package.size.value_or(*size);
 
   // Reads a length field that lies wholly inside the file.
   auto readLength = [&](std::uint64_t offset) -> std::optional<std::int32_t> {
     char bytes[4];
-    if (in.ReadAt(bytes, sizeof bytes, offset) != sizeof bytes) return std::nullopt;
+    if (in.ReadAt(bytes, sizeof bytes, package.offset + offset) != sizeof bytes) {
+      return std::nullopt;
+    }
     return DecodeLength(bytes);
   };
   auto cannotRead = [&] {
@@ -497,7 +506,7 @@ PackageReport ReadPackage(const std::string& path) {
   return report;
 }
 
-VerifyResult Verify(const std::string& package, const std::string& target) {
+VerifyResult Verify(const PackageFile& package, const std::string& target) {
   VerifyResult result;
   result.package = ReadPackage(package);
   std::vector<Difference>& differences = result.differences;
@@ -511,7 +520,7 @@ VerifyResult Verify(const std::string& package, const std::string& target) {
   }
   // A package that cannot be read has no entries to compare; its findings
   // say why.
-  Reader in(package);
+  Reader in(package.path);
 
   // In the order of the installation run: the program file is joined
   // after the seventh part.
@@ -520,11 +529,12 @@ VerifyResult Verify(const std::string& package, const std::string& target) {
   for (const EntryInfo& entry : result.package.entries) {
     std::optional<Difference> difference;
     if (entry.slot.part == 0 && entry.IsComplete()) {
-      difference = CompareFile(
-          target, entry.slot.name,
-          RangeReader(in, {{entry.DataOffset(), static_cast<std::uint64_t>(entry.length)}}));
+      difference = CompareFile(target, entry.slot.name,
+                               RangeReader(in, {{package.offset + entry.DataOffset(),
+                                                 static_cast<std::uint64_t>(entry.length)}}));
     } else if (entry.slot.part != 0 && entry.HasValidPayload()) {
-      payloads.push_back({entry.PayloadOffset(), static_cast<std::uint64_t>(*entry.payloadLength)});
+      payloads.push_back({package.offset + entry.PayloadOffset(),
+                          static_cast<std::uint64_t>(*entry.payloadLength)});
       if (entry.slot.part == kPartCount && result.package.ProgramFileSize()) {
         difference = CompareFile(target, kProgramFileName, RangeReader(in, payloads));
       }

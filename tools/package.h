@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace naltep {
@@ -160,7 +161,20 @@ struct PackageReport {
   std::optional<std::uint64_t> ProgramFileSize() const;
 };
 
-PackageReport ReadPackage(const std::string& package);
+// Where a package's bytes are: a whole file, or a stretch of one (the
+// package on a disc image, read where it lies).
+struct PackageFile {
+  // NOLINTNEXTLINE(google-explicit-constructor): a path is a whole file
+  PackageFile(std::string file) : path(std::move(file)) {}
+  PackageFile(std::string file, std::uint64_t at, std::uint64_t count)
+      : path(std::move(file)), offset(at), size(count) {}
+
+  std::string path;
+  std::uint64_t offset = 0;
+  std::optional<std::uint64_t> size;  // to the file's end when none
+};
+
+PackageReport ReadPackage(const PackageFile& package);
 
 // ---- verifying an installation -------------------------------------------
 
@@ -192,6 +206,6 @@ struct VerifyResult {
 // and no part file left. Other files in the directory are not looked at.
 // Files whose entries are damaged in the package are not compared; the
 // package's findings say why.
-VerifyResult Verify(const std::string& package, const std::string& target);
+VerifyResult Verify(const PackageFile& package, const std::string& target);
 
 }  // namespace naltep

@@ -121,6 +121,23 @@ bool ReplaceDurably(const std::string& from, const std::string& to);
 // Removes a file, quietly.
 void RemoveQuietly(const std::string& path);
 
+// While one lives, an interrupt (Ctrl-C), a hang-up or a request to
+// terminate does not end the program at once: it is noted (Interrupted()),
+// so that the work under way can stop and remove its temporary files. When
+// the last one goes after such a signal, the program ends as the signal
+// would have ended it. A signal that the program was told to ignore stays
+// ignored.
+class InterruptGuard {
+ public:
+  InterruptGuard();
+  ~InterruptGuard();
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+};
+
+// Whether such a signal came while an InterruptGuard lives.
+bool Interrupted();
+
 // The running program's own file; empty when it cannot be told.
 std::string ThisProgram();
 

@@ -72,4 +72,21 @@ fi
 if "$linux" verify "$work/windows/NALTEP" "$src" >/dev/null 2>&1; then
   fail "Linux naltep misses a changed file"
 fi
-echo "the same package on both platforms, read back by each"
+
+# naltep.exe reads a disc image that the Linux build made as the Linux build
+# does: the package where it lies, and a disc cut short refused.
+"$linux" pack --iso --setup "$work/setup.exe" "$src" "$work/disc.img" >/dev/null ||
+  fail "Linux naltep could not make an image"
+listed=$(windows list "$(win "$work/disc.img")") || fail "naltep.exe cannot list the image"
+case $listed in
+*"$(win "$work/disc.img"): 17 entries"*) ;;
+*) fail "naltep.exe does not read the image as a disc: $listed" ;;
+esac
+# (Wine's console may end its lines with CR LF.)
+[ "$(printf '%s\n' "$listed" | tr -d '\r' | sed '$d')" = "$("$linux" list "$work/disc.img" | sed '$d')" ] ||
+  fail "naltep.exe lists the package on the image otherwise"
+head -c $(($(wc -c <"$work/disc.img") - 2048)) "$work/disc.img" >"$work/cut.img"
+if windows list "$(win "$work/cut.img")" >/dev/null 2>&1; then
+  fail "naltep.exe misses an image cut short"
+fi
+echo "the same package on both platforms, read back by each, and an image read alike"

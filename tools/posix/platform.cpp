@@ -1,6 +1,7 @@
 // The tool's system calls on POSIX: durable writes with fsync, the atomic
 // replace with rename and an fsync of the directory.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,6 +163,44 @@ bool ReplaceDurably(const std::string& from, const std::string& to) {
 }
 
 void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+namespace {
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t interruptedBy = 0;
+int guards = 0;
+struct sigaction previous[std::size(kInterrupts)];
+
+void NoteInterrupt(int signal) { interruptedBy = signal; }
+
+}  // namespace
+
+InterruptGuard::InterruptGuard() {
+  if (guards++ > 0) return;
+  interruptedBy = 0;
+  for (std::size_t i = 0; i < std::size(kInterrupts); ++i) {
+    sigaction(kInterrupts[i], nullptr, &previous[i]);
+    if (previous[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(kInterrupts[i], &action, nullptr);
+  }
+}
+
+InterruptGuard::~InterruptGuard() {
+  if (--guards > 0) return;
+  for (std::size_t i = 0; i < std::size(kInterrupts); ++i) {
+    sigaction(kInterrupts[i], &previous[i], nullptr);
+  }
+  if (interruptedBy != 0) {
+    const int signal = interruptedBy;
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+  }
+}
+
+bool Interrupted() { return interruptedBy != 0; }
 
 std::string ThisProgram() {
   char self[PATH_MAX];

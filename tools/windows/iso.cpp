@@ -1,19 +1,11 @@
-// Disc images need libisofs, which the Windows build does not have.
+// Disc images are written with libisofs, which the Windows build does not
+// have; it reads them (disc.h) all the same.
 #include "tools/iso.h"
 
 namespace naltep::iso {
-namespace {
 
-constexpr const char* kNeedsLinux = "disc images need the Linux build of naltep";
-
-}  // namespace
-
-ImageResult PackImage(const ImageRequest&) { return {{std::string("--iso: ") + kNeedsLinux}}; }
-
-ImagePackage::ImagePackage(const ImagePath& path) : error_(path.image + ": " + kNeedsLinux) {}
-
-ImagePackage::~ImagePackage() = default;
-
-std::string ImagePackage::Path() const { return {}; }
+ImageResult PackImage(const ImageRequest&) {
+  return {{"--iso: disc images are written by the Linux build of naltep"}};
+}
 
 }  // namespace naltep::iso

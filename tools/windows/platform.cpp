@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -215,6 +216,36 @@ bool ReplaceDurably(const std::string& from, const std::string& to) {
 void RemoveQuietly(const std::string& path) {
   if (const auto name = Wide(path)) DeleteFileW(name->c_str());
 }
+
+namespace {
+
+// Set by the console's control handler, which Windows runs on a thread of
+// its own.
+std::atomic<bool> interrupted{false};
+int guards = 0;
+
+BOOL WINAPI NoteInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  interrupted = true;
+  return TRUE;
+}
+
+}  // namespace
+
+InterruptGuard::InterruptGuard() {
+  if (guards++ > 0) return;
+  interrupted = false;
+  SetConsoleCtrlHandler(NoteInterrupt, TRUE);
+}
+
+InterruptGuard::~InterruptGuard() {
+  if (--guards > 0) return;
+  SetConsoleCtrlHandler(NoteInterrupt, FALSE);
+  // As Windows ends a program on Ctrl-C.
+  if (interrupted) ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+bool Interrupted() { return interrupted; }
 
 std::string ThisProgram() {
   std::wstring name(MAX_PATH, L'\0');
