@@ -46,7 +46,7 @@ extern const wchar_t kMessageClass[];
 // an owner-drawn item.
 class NativeControl : public AccessibleSource {
  public:
-  virtual ~NativeControl() = default;
+  ~NativeControl() override = default;
   NativeControl(const NativeControl&) = delete;
   NativeControl& operator=(const NativeControl&) = delete;
 
