@@ -115,6 +115,7 @@ class Accessible : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
     if (Part(child).has_value()) {
+      if (out == nullptr) return E_INVALIDARG;
       *out = nullptr;
       return S_FALSE;  // a simple element, answered by this object
     }
@@ -200,6 +201,9 @@ class Accessible : public IAccessible {
   HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
                                         VARIANT child) override {
     if (const auto part = Part(child)) {
+      if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) {
+        return E_INVALIDARG;
+      }
       POINT origin{part->bounds.left, part->bounds.top};
       ClientToScreen(hwnd_, &origin);
       *left = origin.x;
