@@ -7,7 +7,6 @@
 
 // IAccessible, CreateStdAccessibleObject, LresultFromObject; after the
 // Windows API, which they need.
-#include <commctrl.h>
 #include <oleacc.h>
 
 namespace vcl::win32 {
@@ -256,11 +255,17 @@ class Accessible : public IAccessible {
   ULONG references_ = 1;
 };
 
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
-                             DWORD_PTR /*data*/) {
+// The window property that keeps a control's own window procedure.
+constexpr wchar_t kOwnProc[] = L"NaltepOwnProc";
+
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto own = FromNumber<WNDPROC>(reinterpret_cast<LONG_PTR>(GetPropW(hwnd, kOwnProc)));
   if (message == WM_GETOBJECT) return AnswerGetObject(hwnd, wParam, lParam, &NativeSource);
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &ControlProc, 0);
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+    RemovePropW(hwnd, kOwnProc);
+  }
+  return CallWindowProcW(own, hwnd, message, wParam, lParam);
 }
 
 }  // namespace
@@ -282,7 +287,11 @@ LRESULT AnswerGetObject(HWND hwnd, WPARAM wParam, LPARAM lParam, SourceFinder fi
   return result;
 }
 
-void AnswerForReaders(HWND control) { SetWindowSubclass(control, &ControlProc, 0, 0); }
+void AnswerForReaders(HWND control) {
+  const LONG_PTR own =
+      SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc));
+  SetPropW(control, kOwnProc, FromNumber<HANDLE>(own));
+}
 
 void NotifyValueChange(HWND hwnd) {
   NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
