@@ -153,29 +153,39 @@ class Program:
 def main():
     build = os.path.abspath(sys.argv[1])
     work = tempfile.mkdtemp(prefix="naltep-atspi-")
+    events = Events()
     program = Program(build, work)
     try:
-        walk(program)
+        walk(program, events)
     finally:
         program.stop()
         shutil.rmtree(work, ignore_errors=True)
     print("the accessibility tree reads as it should")
 
 
-def walk(program):
-    focus_moves, values = [], []
+class Events:
+    """The focus moves and value changes the program tells. Listened to
+    before the program starts, so that it knows from its start whom to
+    tell: a listener that comes while it starts up can go unnoticed."""
 
-    def on_focus(event):
+    def __init__(self):
+        self.focus_moves, self.values = [], []
+        pyatspi.Registry.registerEventListener(self.on_focus, "object:state-changed:focused")
+        pyatspi.Registry.registerEventListener(self.on_value,
+                                               "object:property-change:accessible-value")
+
+    def on_focus(self, event):
         if event.detail1 == 1:
-            focus_moves.append(summary(event.source))
+            self.focus_moves.append(summary(event.source))
 
     # The run holds the program's thread, so a reader asks the value only
     # once the run has let go; what it gets told at once is each change.
-    def on_value(event):
-        values.append(summary(event.source))
+    def on_value(self, event):
+        self.values.append(summary(event.source))
 
-    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    pyatspi.Registry.registerEventListener(on_value, "object:property-change:accessible-value")
+
+def walk(program, events):
+    focus_moves, values = events.focus_moves, events.values
 
     # The setup window: a frame named by its caption; each title read once,
     # the shadows left out; the gauge a progress bar from 0 to 100, hidden.
@@ -251,7 +261,8 @@ def walk(program):
         fail('"Fehler" is described as %r' % error.description)
     expect_children(error, [("image", "Stopp"), ("label", error.description),
                             ("push button", "OK")], '"Fehler"')
-    pump(0.5)
+    wait_for(lambda: len(values) >= 10, "ten value changes of the gauge (%s)" % values)
+    pump(0.3)
     if values != [("progress bar", "Fortschritt")] * 10:
         fail("value changes told: %s, expected one for each of 10, 20 ... 100" % values)
     gauge = find_child(setup, "progress bar", "Fortschritt")
