@@ -63,6 +63,22 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 void TControl::SetVisible(bool visible) {
   visible_ = visible;
   peer_->SetVisible(visible);
+  AccessibilityChanged();
+}
+
+void TControl::UpdateAccessibility() {
+  if (peer_ == nullptr) return;  // still being made
+  const TAccessibility accessibility = AccessibilityOf(*this);
+  if (!accessibilityGiven_ || accessibility != accessibility_) {
+    accessibility_ = accessibility;
+    accessibilityGiven_ = true;
+    peer_->SetAccessibility(accessibility);
+  }
+  for (TControl* child : controls_) child->UpdateAccessibility();
+}
+
+void TControl::AccessibilityChanged() {
+  if (TForm* form = ParentForm()) form->UpdateAccessibility();
 }
 
 TForm* TControl::ParentForm() {
@@ -82,6 +98,7 @@ void TControl::SetEnabled(bool enabled) {
 void TControl::SetCaption(const std::string& caption) {
   caption_ = caption;
   peer_->SetText(caption);
+  AccessibilityChanged();
 }
 
 void TControl::SetFont(const TFont& font) {
@@ -144,6 +161,11 @@ void TLabel::SetTransparent(bool transparent) {
 void TLabel::SetCaption(const std::string& caption) {
   TControl::SetCaption(caption);
   if (sized_) AdjustBounds();
+}
+
+void TLabel::SetFocusControl(TControl* control) {
+  focusControl_ = control;
+  AccessibilityChanged();
 }
 
 void TLabel::AdjustBounds() {

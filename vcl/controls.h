@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/accessibility.h"
 #include "vcl/events.h"
 #include "vcl/graphics.h"
 #include "vcl/widgetset.h"
@@ -41,6 +42,8 @@ class TControl : public TComponent {
   ~TControl() override;
 
   const std::vector<TControl*>& Controls() const { return controls_; }
+  // The control it lies on; null for a form.
+  TControl* Parent() const { return parent_; }
 
   virtual int Left() const { return bounds_.Left; }
   virtual int Top() const { return bounds_.Top; }
@@ -80,6 +83,11 @@ class TControl : public TComponent {
 
   ws::ControlPeer& Peer() const { return *peer_; }
 
+  // Gives the peers of this control and of everything on it what
+  // assistive technology is to be told now (AccessibilityOf), where that
+  // changed.
+  void UpdateAccessibility();
+
  protected:
   // A control on `parent`, which owns it. A form has no parent.
   explicit TControl(TControl* parent);
@@ -87,6 +95,9 @@ class TControl : public TComponent {
   TForm* ParentForm();
   // Takes the native control and gives it the control's state.
   void Attach(std::unique_ptr<ws::ControlPeer> peer);
+  // What the reader is told depends on the other controls of the form
+  // (labels, group boxes): the whole form is looked at again.
+  void AccessibilityChanged();
 
  private:
   void ApplyFont(const TFont& font);
@@ -104,6 +115,8 @@ class TControl : public TComponent {
   TColor color_ = TColor::clBtnFace;
   bool parentColor_ = true;
   int tabOrder_ = -1;
+  TAccessibility accessibility_;
+  bool accessibilityGiven_ = false;
 };
 
 // A push button. Enter presses the one that has the focus, Esc the
@@ -136,12 +149,16 @@ class TLabel : public TControl {
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool transparent);
   void SetCaption(const std::string& caption) override;
+  // The control the label belongs to, which it names for a screen reader.
+  TControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(TControl* control);
 
   // Width and height of the text in the label's font; the position stays.
   void AdjustBounds();
 
  private:
   bool transparent_ = false;
+  TControl* focusControl_ = nullptr;
   bool sized_ = false;  // sizes itself once the form is loaded
 };
 

@@ -73,6 +73,7 @@ void TForm::Loaded() {
   peer_->SetBorder(borderStyle_ != TBorderStyle::bsSizeable, borderStyle_ == TBorderStyle::bsDialog,
                    stayOnTop_);
   SetClientSize(clientWidth_, clientHeight_);
+  UpdateAccessibility();
 }
 
 int TForm::Left() const { return peer_->FrameBounds().Left; }

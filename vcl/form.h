@@ -2,7 +2,8 @@
 // (forms/*.ui, turned into code at build time), rescaled to the screen
 // when it is created.
 //
-// A definition carries, besides Designer's own properties, these of ours:
+// A definition carries Designer's geometry, texts, fonts, visible and
+// readOnly, a label's buddy (its FocusControl), and these of ours:
 //   FontHeight   pixel height of a font at 120 pixels per inch (form and any
 //                control with its own font)
 //   Color        background colour (form, filled labels)

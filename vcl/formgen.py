@@ -91,6 +91,8 @@ def property_lines(target, prop, top_level):
         return ["  %s->SetTabOrder(%d);" % (target, int(value.text))]
     if name == "Color":
         return ["  %s->SetColor(%s);" % (target, color(value))]
+    if name == "buddy":  # set once every control exists (buddies)
+        return []
     if name in ENUMS:
         setter, enum = ENUMS[name]
         return ["  %s->%s(%s::%s);" % (target, setter, enum, value.text)]
@@ -124,6 +126,21 @@ def children(parent_target, widget, members, headers, header_of):
     return lines
 
 
+def buddies(top, names):
+    """A label's buddy, Designer's word for the control it belongs to:
+    its FocusControl, set once both exist."""
+    lines = []
+    for widget in top.iter("widget"):
+        for prop in widget.findall("property"):
+            if prop.get("name") != "buddy":
+                continue
+            buddy = value_of(prop).text
+            if buddy not in names:
+                raise FormError("the buddy %s of %s is no control" % (buddy, widget.get("name")))
+            lines.append("  %s->SetFocusControl(%s);" % (widget.get("name"), buddy))
+    return lines
+
+
 def generate(ui_path):
     root = ElementTree.parse(ui_path).getroot()
     form_name = root.findtext("class")
@@ -135,6 +152,7 @@ def generate(ui_path):
     body = ["  form->SetName(%s);" % literal(top.get("name"))]
     body += properties("form", top, True)
     body += children("form", top, members, headers, header_of)
+    body += buddies(top, [name for _, name in members])
 
     out = [
         "// Generated from forms/%s.ui by vcl/formgen.py; edit the .ui file instead." % form_name,

@@ -17,6 +17,7 @@ void TGauge::SetProgress(int value) {
   progress_ = std::clamp(value, kMinValue, kMaxValue);
   if (PercentDone() != before) {
     gauge_->Repaint();
+    gauge_->ValueChanged();
     if (OnPercentChange) OnPercentChange(PercentDone());
   }
 }

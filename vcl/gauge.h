@@ -21,7 +21,8 @@ class TGauge : public TControl {
   int Progress() const { return progress_; }
   // A value below 0 or above 100 is stored as 0 or 100. Whenever the
   // percentage changes the gauge repaints at once, without waiting for the
-  // message loop, and then announces the new percentage.
+  // message loop, tells assistive technology, and then announces the new
+  // percentage.
   void SetProgress(int value);
   void AddProgress(int delta) { SetProgress(progress_ + delta); }
   int PercentDone() const;

@@ -19,6 +19,7 @@
 
 namespace vcl {
 
+struct TAccessibility;
 class TButton;
 class TControl;
 class TDirectoryListBox;
@@ -76,6 +77,9 @@ class ControlPeer {
   // tests; a control without a window of its own (a label on the Win32 set)
   // answers with the window it is painted in.
   virtual void* Handle() const = 0;
+  // What assistive technology is told about the control (vcl/accessibility.h);
+  // given again whenever it changes.
+  virtual void SetAccessibility(const TAccessibility& accessibility) = 0;
 };
 
 class LabelPeer : public ControlPeer {
@@ -93,6 +97,8 @@ class GaugePeer : public ControlPeer {
  public:
   // Paints at once, without waiting for the message loop.
   virtual void Repaint() = 0;
+  // Tells assistive technology the gauge's new value.
+  virtual void ValueChanged() = 0;
 };
 
 // A list (the directory list) or a drop-down list (the drive box).

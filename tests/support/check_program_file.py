@@ -13,9 +13,10 @@ import struct
 import sys
 
 MACHINES = {"i386": 0x14C, "x86-64": 0x8664}
-# Windows' own DLLs, and the C runtime every Windows has.
+# Windows' own DLLs (oleacc and oleaut32: Active Accessibility, for screen
+# readers), and the C runtime every Windows has.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "mpr.dll",
-               "msvcrt.dll", "advapi32.dll"}
+               "msvcrt.dll", "advapi32.dll", "oleacc.dll", "oleaut32.dll"}
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 # What each program is: its subsystem (2 window program, 3 console) and its
 # largest size in bytes.

@@ -111,6 +111,8 @@ GaugePeer::GaugePeer(TGauge& gauge, QWidget* parent) : Peer(new GaugeWidget(gaug
 
 void GaugePeer::Repaint() { widget()->repaint(); }
 
+void GaugePeer::ValueChanged() { AnnounceValue(widget(), widget()->Gauge().Progress()); }
+
 DriveComboBoxPeer::DriveComboBoxPeer(TDriveComboBox& box, QWidget* parent)
     : Peer(new QComboBox(parent)) {
   widget()->setEditable(false);
@@ -121,6 +123,8 @@ void DriveComboBoxPeer::SetLines(const std::vector<TListLine>& lines) {
   widget()->clear();
   for (const TListLine& line : lines) {
     widget()->addItem(LineIcon(*widget()->style(), line.icon), ToQString(line.text));
+    widget()->setItemData(widget()->count() - 1, ToQString(LineDescription(line)),
+                          Qt::AccessibleDescriptionRole);
   }
 }
 
@@ -144,6 +148,7 @@ void DirectoryListBoxPeer::SetLines(const std::vector<TListLine>& lines) {
     auto* item = new QListWidgetItem(LineIcon(*widget()->style(), line.icon), ToQString(line.text),
                                      widget());
     item->setData(kIndentRole, line.indent);
+    item->setData(Qt::AccessibleDescriptionRole, ToQString(LineDescription(line)));
   }
 }
 

@@ -2,13 +2,16 @@
 // each kind of neutral control (peers.h).
 #include <memory>
 
+#include "vcl/qt/accessible.h"
 #include "vcl/qt/peers.h"
 #include "vcl/widgetset.h"
 
 namespace vcl::ws {
 
 std::unique_ptr<ApplicationPeer> CreateApplicationPeer(int& argc, char** argv) {
-  return std::make_unique<qt::ApplicationPeer>(argc, argv);
+  auto peer = std::make_unique<qt::ApplicationPeer>(argc, argv);
+  qt::InstallAccessibility();
+  return peer;
 }
 
 std::unique_ptr<FormPeer> CreateFormPeer(TForm& form, FormPeer* owner) {

@@ -18,6 +18,7 @@ MessageWindowDialog::MessageWindowDialog(const MessageRequest& request, QWidget*
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                         Qt::WindowStaysOnTopHint) {
   setWindowTitle(ToQString(request.caption));
+  ApplyAccessibility(this, MessageAccessibility(request));
   setWindowModality(Qt::ApplicationModal);
   KeepInSight(this, true);
 
@@ -37,6 +38,7 @@ MessageWindowDialog::MessageWindowDialog(const MessageRequest& request, QWidget*
     auto* icon = new QLabel;
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
+    icon->setAccessibleName(ToQString(MessageIconName(request.icon)));
     row->addWidget(icon);
   }
   row->addWidget(text, 1);

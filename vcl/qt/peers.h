@@ -67,6 +67,7 @@ class GroupBoxPeer : public Peer<ws::ControlPeer, QGroupBox> {
 class GaugeWidget : public QWidget {
  public:
   GaugeWidget(const TGauge& gauge, QWidget* parent);
+  const TGauge& Gauge() const { return gauge_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -79,6 +80,7 @@ class GaugePeer : public Peer<ws::GaugePeer, GaugeWidget> {
  public:
   GaugePeer(TGauge& gauge, QWidget* parent);
   void Repaint() override;
+  void ValueChanged() override;
 };
 
 class DriveComboBoxPeer : public Peer<ws::ListPeer, QComboBox> {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <string>
 
+#include "vcl/qt/accessible.h"
 #include "vcl/widgetset.h"
 
 namespace vcl::qt {
@@ -58,6 +59,9 @@ class Peer : public Base {
   bool Focused() const override { return widget_->window()->focusWidget() == widget_; }
   bool Showing() const override { return widget_->isVisible(); }
   void* Handle() const override { return widget_.data(); }
+  void SetAccessibility(const TAccessibility& accessibility) override {
+    ApplyAccessibility(widget_, accessibility);
+  }
 
  protected:
   Widget* widget() const { return widget_.data(); }

@@ -39,6 +39,13 @@ void NativeControl::DestroyNative() {
   hwnd_ = nullptr;
 }
 
+void NativeControl::SetAccessible(const TAccessibility& accessibility) {
+  const bool renamed = accessibility.name != accessibility_.name ||
+                       accessibility.description != accessibility_.description;
+  accessibility_ = accessibility;
+  if (renamed) NotifyNameChange(hwnd_);
+}
+
 HBRUSH NativeControl::Colors(HDC dc) {
   SetTextColor(dc, ToColorRef(font_.Color));
   SetBkColor(dc, ToColorRef(color_));
@@ -80,6 +87,18 @@ bool LabelPeer::Showing() const {
 
 void* LabelPeer::Handle() const { return parent_.ClientWindow(); }
 
+void LabelPeer::SetAccessibility(const TAccessibility& accessibility) {
+  accessibility_ = accessibility;
+}
+
+std::optional<AccessiblePart> LabelPeer::Part() const {
+  if (!visible_ || accessibility_.hidden) return std::nullopt;
+  return AccessiblePart{
+      accessibility_.role,
+      text_,
+      {bounds_.Left, bounds_.Top, bounds_.Left + bounds_.Width, bounds_.Top + bounds_.Height}};
+}
+
 void LabelPeer::Paint(HDC dc) const {
   if (!visible_) return;
   RECT rect{bounds_.Left, bounds_.Top, bounds_.Left + bounds_.Width, bounds_.Top + bounds_.Height};
@@ -110,6 +129,14 @@ void Container::RemoveLabel(LabelPeer* label) { std::erase(labels_, label); }
 void Container::SetBackgroundColor(TColor color) {
   background_ = color;
   InvalidateRect(ClientWindow(), nullptr, TRUE);
+}
+
+std::vector<AccessiblePart> Container::LabelParts() const {
+  std::vector<AccessiblePart> parts;
+  for (const LabelPeer* label : labels_) {
+    if (auto part = label->Part()) parts.push_back(*part);
+  }
+  return parts;
 }
 
 void Container::Paint(HDC dc, const RECT& area) const {
@@ -205,6 +232,7 @@ void ButtonPeer::Command(int code) {
 
 EditPeer::EditPeer(HWND parent) {
   CreateChild(L"EDIT", kControlStyle | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent);
+  AnswerForReaders(Window());
 }
 
 void EditPeer::SetText(const std::string& text) {
@@ -223,6 +251,11 @@ std::string EditPeer::Text() const {
 
 void EditPeer::SetReadOnly(bool readOnly) {
   SendMessageW(Window(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+// Read-only to the reader while it is to the user.
+long EditPeer::ExtraState() const {
+  return (GetWindowLongPtrW(Window(), GWL_STYLE) & ES_READONLY) != 0 ? STATE_SYSTEM_READONLY : 0;
 }
 
 HBRUSH EditPeer::Colors(HDC dc) {
@@ -254,6 +287,7 @@ LRESULT CALLBACK GroupBoxPeer::GroupBoxProc(HWND hwnd, UINT message, WPARAM wPar
   if (peer == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   LRESULT result = 0;
   if (HandleControlMessage(hwnd, message, wParam, lParam, result)) return result;
+  if (message == WM_GETOBJECT) return AnswerGetObject(hwnd, wParam, lParam, &NativeSource);
   if (message == WM_ERASEBKGND) {
     RECT client;
     GetClientRect(hwnd, &client);
@@ -270,6 +304,17 @@ GaugePeer::GaugePeer(const TGauge& gauge, HWND parent) : gauge_(gauge) {
 void GaugePeer::Repaint() {
   InvalidateRect(Window(), nullptr, FALSE);
   UpdateWindow(Window());
+}
+
+void GaugePeer::ValueChanged() { NotifyValueChange(Window()); }
+
+std::wstring GaugePeer::AccessibleValue() const { return Wide(gauge_.Text()); }
+
+// The percentage is also the description, as the Linux program has it.
+TAccessibility GaugePeer::Accessibility() const {
+  TAccessibility accessibility = NativeControl::Accessibility();
+  accessibility.description = gauge_.Text();
+  return accessibility;
 }
 
 void GaugePeer::Paint(HDC dc) const {
@@ -333,6 +378,23 @@ const ListKind kListBox{
 ListPeer::ListPeer(const ListKind& kind, std::function<void(int)> chosen, HWND parent)
     : kind_(kind), chosen_(std::move(chosen)) {
   CreateChild(kind.className, kControlStyle | WS_TABSTOP | kind.style, kind.exStyle, parent);
+  AnswerForReaders(Window());
+}
+
+// A drop-down list is described by the kind of its current line.
+TAccessibility ListPeer::Accessibility() const {
+  TAccessibility accessibility = NativeControl::Accessibility();
+  const int index = ItemIndex();
+  if (kind_.dropDown && index >= 0 && index < static_cast<int>(lines_.size())) {
+    accessibility.description = LineDescription(lines_[static_cast<std::size_t>(index)]);
+  }
+  return accessibility;
+}
+
+// In a list box, Windows' own children are the lines.
+std::wstring ListPeer::ChildDescription(long child) const {
+  if (kind_.dropDown || child < 1 || child > static_cast<long>(lines_.size())) return {};
+  return Wide(LineDescription(lines_[static_cast<std::size_t>(child - 1)]));
 }
 
 void ListPeer::SetBounds(const TRect& r) {
@@ -443,6 +505,7 @@ LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       peer->Paint(FromNumber<HDC>(static_cast<LONG_PTR>(wParam)));
       return 0;
     }
+    if (message == WM_GETOBJECT) return AnswerGetObject(hwnd, wParam, lParam, &NativeSource);
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }

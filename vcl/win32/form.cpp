@@ -206,6 +206,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   LRESULT result = 0;
   if (HandleControlMessage(hwnd, message, wParam, lParam, result)) return result;
   if (message == WM_GETICON) return WindowIcon(hwnd, wParam, lParam);
+  if (message == WM_GETOBJECT) return AnswerGetObject(hwnd, wParam, lParam, &NativeSource);
   auto* peer = dynamic_cast<FormPeer*>(NativeControl::Of(hwnd));
   if (peer == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {

@@ -11,12 +11,29 @@ namespace {
 
 constexpr int kOkId = IDOK;
 
-struct MessageWindow {
+// What the window paints, and what a reader is told of it: a dialog named
+// by its caption, its text, and its picture.
+struct MessageWindow : AccessibleSource {
   HICON icon = nullptr;
   std::wstring text;
   RECT textRect{};
   HFONT font = nullptr;
   bool done = false;
+  TAccessibility accessibility;
+  std::wstring iconName;
+
+  TAccessibility Accessibility() const override { return accessibility; }
+  std::vector<AccessiblePart> AccessibleParts() const override {
+    std::vector<AccessiblePart> parts;
+    if (icon != nullptr) {
+      const int margin = textRect.top;
+      const int size = GetSystemMetrics(SM_CXICON);
+      parts.push_back(
+          {TAccessibleRole::kImage, iconName, {margin, margin, margin + size, margin + size}});
+    }
+    parts.push_back({TAccessibleRole::kLabel, text, textRect});
+    return parts;
+  }
 };
 
 MessageWindow* WindowData(HWND hwnd) {
@@ -40,6 +57,9 @@ LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_GETICON:
       return WindowIcon(hwnd, wParam, lParam);
+    case WM_GETOBJECT:
+      return AnswerGetObject(hwnd, wParam, lParam,
+                             [](HWND window) -> AccessibleSource* { return WindowData(window); });
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(hwnd, &paint);
@@ -98,6 +118,8 @@ MessageWindowPeer::MessageWindowPeer(const MessageRequest& request, const TFont&
   MessageWindow& data = data_;
   data.font = FontHandle(font);
   data.text = Wide(request.text);
+  data.accessibility = MessageAccessibility(request);
+  data.iconName = Wide(MessageIconName(request.icon));
   if (request.icon == MessageIcon::kStop) {
     data.icon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_HAND));
   }

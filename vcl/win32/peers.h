@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,11 @@ class LabelPeer : public ws::LabelPeer {
   bool Focused() const override;
   bool Showing() const override;
   void* Handle() const override;
+  void SetAccessibility(const TAccessibility& accessibility) override;
 
   void Paint(HDC dc) const;
+  // The label as a reader knows it; none when out of sight or decoration.
+  std::optional<AccessiblePart> Part() const;
 
  private:
   template <class T>
@@ -75,6 +79,7 @@ class LabelPeer : public ws::LabelPeer {
   TFont font_;
   TColor color_ = TColor::clBtnFace;
   bool transparent_ = false;
+  TAccessibility accessibility_;
 };
 
 // The edit keeps the colours of an editable one when it is read-only.
@@ -85,6 +90,7 @@ class EditPeer : public Peer<ws::EditPeer> {
   std::string Text() const override;
   void SetReadOnly(bool readOnly) override;
   HBRUSH Colors(HDC dc) override;
+  long ExtraState() const override;
 };
 
 // A group box: Windows' own, which holds the controls in it. It paints
@@ -96,6 +102,7 @@ class GroupBoxPeer : public Peer<ws::ControlPeer>, public Container {
   ~GroupBoxPeer() override;
   HWND ClientWindow() const override;
   void SetColor(TColor color) override;
+  std::vector<AccessiblePart> AccessibleParts() const override { return LabelParts(); }
 
  private:
   static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -109,6 +116,9 @@ class GaugePeer : public Peer<ws::GaugePeer> {
  public:
   GaugePeer(const TGauge& gauge, HWND parent);
   void Repaint() override;
+  void ValueChanged() override;
+  std::wstring AccessibleValue() const override;
+  TAccessibility Accessibility() const override;
 
   void Paint(HDC dc) const;
 
@@ -150,6 +160,8 @@ class ListPeer : public Peer<ws::ListPeer> {
   bool WantsEscape() const override;
   bool HandleEnter() override;
   HBRUSH Colors(HDC dc) override;
+  TAccessibility Accessibility() const override;
+  std::wstring ChildDescription(long child) const override;
 
  private:
   bool Dropped() const;
@@ -185,6 +197,7 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
   ~FormPeer() override;
 
   HWND ClientWindow() const override;
+  std::vector<AccessiblePart> AccessibleParts() const override { return LabelParts(); }
   void SetBounds(const TRect& r) override;
   void SetVisible(bool visible) override;
   void SetColor(TColor color) override;

@@ -8,6 +8,7 @@
 
 #include "vcl/application.h"
 #include "vcl/widgetset.h"
+#include "vcl/win32/accessible.h"
 #include "win/windows/api.h"
 #include "win/windows/text.h"
 
@@ -81,9 +82,9 @@ std::wstring ClassName(HWND hwnd);
 // Every native control of a peer carries this in its user data, so that the
 // window holding it finds the peer of a notification, a colour request or
 // an owner-drawn item.
-class NativeControl {
+class NativeControl : public AccessibleSource {
  public:
-  virtual ~NativeControl() = default;
+  ~NativeControl() override = default;
   NativeControl(const NativeControl&) = delete;
   NativeControl& operator=(const NativeControl&) = delete;
 
@@ -98,6 +99,7 @@ class NativeControl {
   virtual bool WantsEscape() const { return false; }
   // Colours for WM_CTLCOLOR*: the text and the background.
   virtual HBRUSH Colors(HDC dc);
+  TAccessibility Accessibility() const override { return accessibility_; }
 
   static NativeControl* Of(HWND hwnd);
 
@@ -112,11 +114,14 @@ class NativeControl {
   void SetFontColor(const TFont& font) { font_ = font; }
   void SetBackground(TColor color) { color_ = color; }
   const TFont& font() const { return font_; }
+  // Keeps what the reader is told, and tells the reader of a new name.
+  void SetAccessible(const TAccessibility& accessibility);
 
  private:
   HWND hwnd_ = nullptr;
   TFont font_;
   TColor color_ = TColor::clBtnFace;
+  TAccessibility accessibility_;
 };
 
 class LabelPeer;
@@ -132,6 +137,8 @@ class Container {
   void RemoveLabel(LabelPeer* label);
   // Paints the background and every visible label, in their order.
   void Paint(HDC dc, const RECT& area) const;
+  // The labels a reader is to know of: visible, and no decoration.
+  std::vector<AccessiblePart> LabelParts() const;
 
  protected:
   void SetBackgroundColor(TColor color);
@@ -172,6 +179,9 @@ class Peer : public Base, public NativeControl {
   bool Focused() const override;
   bool Showing() const override { return IsWindowVisible(Window()) != FALSE; }
   void* Handle() const override { return Window(); }
+  void SetAccessibility(const TAccessibility& accessibility) override {
+    SetAccessible(accessibility);
+  }
 };
 
 // Focus in a form that may not be the active window. Windows keeps a focus
