@@ -1,6 +1,7 @@
 #include "vcl/filectrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rtl/errors.h"
 #include "vcl/application.h"
@@ -89,11 +90,17 @@ std::vector<TListLine> DirectoryLines(const std::string& directory,
 }
 
 std::vector<std::string> VisibleSubdirectories(const std::string& hostPath) {
-  std::vector<std::string> names = win::SubdirectoryNames(hostPath);
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const int order = win::CompareNames(a, b);
-    return order != 0 ? order < 0 : a < b;
-  });
+  // Each name's key once, then one sort by the keys; names that differ in
+  // case alone in the order of their bytes.
+  std::vector<std::pair<std::string, std::string>> keyed;
+  for (std::string& name : win::SubdirectoryNames(hostPath)) {
+    std::string key = win::NameSortKey(name);
+    keyed.emplace_back(std::move(key), std::move(name));
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (auto& [key, name] : keyed) names.push_back(std::move(name));
   return names;
 }
 

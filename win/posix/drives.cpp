@@ -480,10 +480,10 @@ std::string GetCurrentDirectory() {
   return state.currentDirectory[LetterIndex(state.currentDrive)];
 }
 
-int CompareNames(const std::string& a, const std::string& b) {
-  // One German collator for the program's life. Case is a third-level
-  // difference, so at the second level it counts for nothing, while an
-  // umlaut still sorts just after its base letter.
+std::string NameSortKey(const std::string& name) {
+  // One German collator for the program's life, made on the first sort.
+  // Case is a third-level difference, so at the second level it counts for
+  // nothing, while an umlaut still sorts just after its base letter.
   static const std::unique_ptr<icu::Collator> collator = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> german(
@@ -492,10 +492,20 @@ int CompareNames(const std::string& a, const std::string& b) {
     german->setStrength(icu::Collator::SECONDARY);
     return german;
   }();
-  if (!collator) return a.compare(b);
-  UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult order = collator->compareUTF8(a, b, status);
-  return U_FAILURE(status) ? a.compare(b) : order;
+  if (!collator) return name;
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
+  std::string key(64, '\0');
+  for (;;) {
+    // The length includes the key's closing zero byte, which is dropped.
+    const int32_t length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
+                                                static_cast<int32_t>(key.size()));
+    if (length <= 0) return name;
+    if (static_cast<std::size_t>(length) <= key.size()) {
+      key.resize(static_cast<std::size_t>(length) - 1);
+      return key;
+    }
+    key.resize(static_cast<std::size_t>(length));
+  }
 }
 
 namespace internal {
