@@ -5,18 +5,19 @@
 #include <unicode/locid.h>
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QListView>
-#include <QStringListModel>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,27 @@ QComboBox* ComboOf(vcl::TDriveComboBox& box) {
   return static_cast<QComboBox*>(static_cast<QWidget*>(box.Peer().Handle()));
 }
 
+// The least a list view needs: the names, each turned into a QString only
+// when the view asks for it.
+class NamesModel : public QAbstractListModel {
+ public:
+  void SetNames(std::vector<std::string> names) {
+    beginResetModel();
+    names_ = std::move(names);
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(names_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return QString::fromStdString(names_[static_cast<std::size_t>(index.row())]);
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
 const icu::Collator& German() {
   static const std::unique_ptr<icu::Collator> collator = [] {
     UErrorCode status = U_ZERO_ERROR;
@@ -125,7 +147,7 @@ void WaitUntilPainted(vcl::TControl& control) {
 
 struct Floor::Window {
   QListView view;
-  QStringListModel model;
+  NamesModel model;
 };
 
 Floor::Floor() : window_(new Window) {
@@ -141,7 +163,7 @@ Floor::~Floor() { delete window_; }
 
 int Floor::Fill(const std::string& hostFolder) {
   // The subfolders, each name's collation key made once, one sort.
-  std::vector<std::pair<std::string, QString>> keyed;
+  std::vector<std::pair<std::string, std::string>> keyed;
   if (DIR* dir = opendir(hostFolder.c_str())) {
     while (const dirent* entry = readdir(dir)) {
       if (entry->d_type != DT_DIR || entry->d_name[0] == '.') continue;
@@ -149,18 +171,18 @@ int Floor::Fill(const std::string& hostFolder) {
       std::string key(German().getSortKey(name, nullptr, 0), '\0');
       German().getSortKey(name, reinterpret_cast<uint8_t*>(key.data()),
                           static_cast<int32_t>(key.size()));
-      keyed.emplace_back(std::move(key), QString::fromUtf8(entry->d_name));
+      keyed.emplace_back(std::move(key), entry->d_name);
     }
     closedir(dir);
   }
   std::sort(keyed.begin(), keyed.end());
-  QStringList names;
-  names.reserve(static_cast<qsizetype>(keyed.size()));
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
   for (auto& [key, name] : keyed) names.push_back(std::move(name));
   Watch().Forget();
-  window_->model.setStringList(names);  // one reset
+  window_->model.SetNames(std::move(names));  // one reset
   WaitForPaint(&window_->view);
-  return window_->model.rowCount();
+  return window_->model.rowCount(QModelIndex());
 }
 
 }  // namespace fillbench
