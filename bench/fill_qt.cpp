@@ -168,9 +168,16 @@ int Floor::Fill(const std::string& hostFolder) {
     while (const dirent* entry = readdir(dir)) {
       if (entry->d_type != DT_DIR || entry->d_name[0] == '.') continue;
       const icu::UnicodeString name = icu::UnicodeString::fromUTF8(entry->d_name);
-      std::string key(German().getSortKey(name, nullptr, 0), '\0');
-      German().getSortKey(name, reinterpret_cast<uint8_t*>(key.data()),
-                          static_cast<int32_t>(key.size()));
+      // One call for a key that fits the buffer, a second one only for a
+      // longer key.
+      std::string key(64, '\0');
+      for (;;) {
+        const int32_t length = German().getSortKey(name, reinterpret_cast<uint8_t*>(key.data()),
+                                                   static_cast<int32_t>(key.size()));
+        const bool fits = static_cast<std::size_t>(length) <= key.size();
+        key.resize(static_cast<std::size_t>(length));
+        if (fits) break;
+      }
       keyed.emplace_back(std::move(key), entry->d_name);
     }
     closedir(dir);
