@@ -68,7 +68,18 @@ void SetDriveDirectory(const std::string& windowsPath) {
 
 void OpenList(vcl::TDriveComboBox& box, int index) {
   HWND combo = WindowOf(box);
-  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  // The list opens in the active window only; the window manager may not
+  // have activated the form yet.
+  for (int attempt = 0; SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; ++attempt) {
+    if (attempt == 100) {
+      std::fprintf(stderr, "bench_fill: the drive box's list does not open\n");
+      std::exit(1);
+    }
+    SetForegroundWindow(GetAncestor(combo, GA_ROOT));
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Settle(combo);
+    if (attempt > 0) Sleep(20);
+  }
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   Settle(combo);
 }
