@@ -114,7 +114,14 @@ void GaugePeer::Repaint() { widget()->repaint(); }
 DriveComboBoxPeer::DriveComboBoxPeer(TDriveComboBox& box, QWidget* parent)
     : Peer(new QComboBox(parent)) {
   widget()->setEditable(false);
-  QObject::connect(widget(), &QComboBox::activated, [&box](int index) { box.LineChosen(index); });
+  QComboBox* combo = widget();
+  QObject::connect(combo, &QComboBox::activated, [&box, combo](int index) {
+    // The list has closed; the window is painted without it and with the
+    // line taken before the choice is acted on, so that the user sees it
+    // at once however long the directory list then takes.
+    combo->window()->repaint();
+    box.LineChosen(index);
+  });
 }
 
 void DriveComboBoxPeer::SetLines(const std::vector<TListLine>& lines) {
