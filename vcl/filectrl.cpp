@@ -75,16 +75,17 @@ std::string DriveText(const win::DriveInfo& drive) {
 }
 
 std::vector<TListLine> DirectoryLines(const std::string& directory,
-                                      const std::vector<std::string>& subdirectories) {
+                                      std::vector<std::string> subdirectories) {
   const std::vector<std::string> levels = PathLevels(directory);
   std::vector<TListLine> lines;
+  lines.reserve(levels.size() + subdirectories.size());
   for (std::size_t level = 0; level < levels.size(); ++level) {
     lines.push_back({level == 0 ? levels[0] + "\\" : levels[level],
                      kIndentPerLevel * static_cast<int>(level), TLineIcon::kFolderOpen});
   }
-  for (const std::string& name : subdirectories) {
-    lines.push_back(
-        {name, kIndentPerLevel * static_cast<int>(levels.size()), TLineIcon::kFolderClosed});
+  for (std::string& name : subdirectories) {
+    lines.push_back({std::move(name), kIndentPerLevel * static_cast<int>(levels.size()),
+                     TLineIcon::kFolderClosed});
   }
   return lines;
 }
