@@ -1,5 +1,6 @@
 // The fill benchmark's widget-set part on Qt (fill.h).
 #include <dirent.h>
+#include <unistd.h>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -110,11 +111,13 @@ const icu::Collator& German() {
 }  // namespace
 
 Folders PrepareDrives(const std::string& hostRoot) {
-  char empty[] = "/tmp/bench-fill-c-XXXXXX";
+  // C: is an empty folder of its own, removed when the program ends.
+  static char empty[] = "/tmp/bench-fill-c-XXXXXX";
   if (mkdtemp(empty) == nullptr) {
     std::perror("bench_fill: mkdtemp");
     std::exit(1);
   }
+  std::atexit([] { rmdir(empty); });
   win::SetDriveTable({{'C', empty}, {'D', hostRoot}});
   win::SetCurrentDirectory("C:\\");
   return {'D', "D:", hostRoot};
