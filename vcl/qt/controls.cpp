@@ -151,8 +151,16 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return ToQString(line.text);
-    case Qt::DecorationRole:
-      return LineIcon(*QApplication::style(), line.icon);
+    case Qt::DecorationRole: {
+      const QStyle* style = QApplication::style();
+      if (style != iconStyle_) {
+        iconStyle_ = style;
+        for (std::size_t i = 0; i < icons_.size(); ++i) {
+          icons_[i] = LineIcon(*style, static_cast<TLineIcon>(i));
+        }
+      }
+      return icons_[static_cast<std::size_t>(line.icon)];
+    }
     case kIndentRole:
       return line.indent;
     default:

@@ -102,6 +102,9 @@ class LinesModel : public QAbstractListModel {
 
  private:
   std::vector<TListLine> lines_;
+  // The pictures of the style they were made for, made once.
+  mutable const QStyle* iconStyle_ = nullptr;
+  mutable std::array<QIcon, 7> icons_;  // one per TLineIcon
 };
 
 class DirectoryListBoxPeer : public Peer<ws::ListPeer, QListView> {
