@@ -10,8 +10,8 @@
 #              their corpus in fuzz/corpus/
 # make build - configure and build only
 # make bench - build in Release and run the benchmarks (bench/README.md)
-# make bench-windows - the engine against its floor, and setup.exe's start-up,
-#              under Wine (bench/README.md)
+# make bench-windows - the engine against its floor, setup.exe's start-up and
+#              the chooser's fill, under Wine (bench/README.md)
 # make lint  - clang-format and clang-tidy over the sources (scripts/lint)
 # make windows - build for 32-bit Windows into build-win32/ (setup.exe, naltep.exe)
 # make test-windows - build the Windows tests and run them under Wine
@@ -95,11 +95,13 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_programs
 	$(BENCH_DIR)/bench/naltep_bench --build $(BENCH_DIR) $(BENCH_ARGS)
+	bench/fill_bench.sh $(BENCH_DIR) "" $(FILL_ROUNDS)
 
 # Under Wine: the x86-64 build of the Windows programs, which a kernel
 # without 32-bit support runs (wine64); the packages come from the Linux
 # bench build. WINE_BENCH_ARGS: SIZES ROUNDS PAUSE (bench/wine_bench.sh),
-# WINE_STARTUP_ARGS: ROUNDS PAUSE (bench/wine_startup.sh). For the PE32
+# WINE_STARTUP_ARGS: ROUNDS PAUSE (bench/wine_startup.sh), FILL_ROUNDS: the
+# rounds of the chooser's fill (bench/fill_bench.sh). For the PE32
 # programs: WIN_BENCH_DIR=build-win32 WIN_BENCH_TOOLCHAIN=cmake/mingw-w64-i686.cmake,
 # run through scripts/wine32.
 WIN_BENCH_DIR ?= build-win64
@@ -109,9 +111,10 @@ bench-windows: deps
 	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(WIN_BENCH_DIR) -j $(JOBS) --target bench_programs_win32
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_package
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_package bench_fill
 	bench/wine_bench.sh $(WIN_BENCH_DIR) $(BENCH_DIR) $(WINE_BENCH_ARGS)
 	bench/wine_startup.sh $(WIN_BENCH_DIR) $(WINE_STARTUP_ARGS)
+	bench/fill_bench.sh $(BENCH_DIR) $(WIN_BENCH_DIR) $(FILL_ROUNDS)
 
 # The Windows build (cmake/mingw-w64-i686.cmake): everything linked
 # statically, so that each program needs only Windows' own DLLs.

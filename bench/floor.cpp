@@ -16,8 +16,13 @@
 // --no-join leaves the seven part files as they are and joins nothing: not
 // an installation, but it shows what the round trip of the program file
 // through its part files costs.
+//
+// Prints "run_ns <nanoseconds>": the work alone, from opening the package
+// to closing the last file, measured as the engine's run is (bench_engine),
+// so that the two compare without either program's start and end.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,8 +47,11 @@ enum class Backing { kHeap, kMmap, kThp, kReuse, kReuseThp };
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // A mapping whose start is aligned to a huge page, so that the kernel can
-// back all of it with huge pages.
+// back all of it with huge pages. Its length is whole pages, as the engine's
+// (rtl/posix/pages.cpp), so that the part beyond it can be given back.
 void* MapAligned(std::size_t size) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  size = (size + page - 1) / page * page;
   const std::size_t length = size + kHugePage;
   void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
@@ -206,6 +214,8 @@ int main(int argc, char** argv) {
   const std::string target = std::string(argv[3]) + "/";
   Allocator allocator(backing);
 
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
   const int package = open(argv[2], O_RDONLY | O_CLOEXEC);
   if (package < 0) Die(std::string("open ") + argv[2]);
   for (int entry = 0; entry < bench::kEntryCount; ++entry) {
@@ -215,5 +225,9 @@ int main(int argc, char** argv) {
     }
   }
   close(package);
+  timespec end{};
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  std::printf("run_ns %lld\n", static_cast<long long>(end.tv_sec - start.tv_sec) * 1000000000LL +
+                                   (end.tv_nsec - start.tv_nsec));
   return 0;
 }

@@ -213,7 +213,7 @@ struct Figures {
   double wall = 0;
   double bestWall = 0;
   double cpu = 0;
-  double run = 0;  // the engine's run alone (the whole process for the others)
+  double run = 0;  // the run alone where the program says (engine, floor), else the process
   double bestRun = 0;
   long maxRssKib = 0;
 };
@@ -327,7 +327,7 @@ SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int roun
   for (const char* backing : kFloorBackings) {
     const std::string name = std::string("floor ") + backing;
     if (result.bestFloor.empty() ||
-        result.figures[name].wall < result.figures[result.bestFloor].wall) {
+        result.figures[name].run < result.figures[result.bestFloor].run) {
       result.bestFloor = name;
     }
   }
@@ -538,12 +538,12 @@ void PrintSummary(const SizeResult& r, const std::map<std::string, long>& bare,
                 Ratio(bestA, bestB).c_str(), cpu.c_str(), goal);
   };
   auto cpu = [](const Figures& a, const Figures& b) { return Ratio(a.cpu, b.cpu); };
-  row("engine run / best floor (" + r.bestFloor + ")", engine.run, floor.wall, engine.bestRun,
-      floor.bestWall, cpu(engine, floor), "1.05");
+  row("engine run / best floor run (" + r.bestFloor + ")", engine.run, floor.run, engine.bestRun,
+      floor.bestRun, cpu(engine, floor), "1.05");
   row("engine run / tar -xf", engine.run, tar.wall, engine.bestRun, tar.bestWall, cpu(engine, tar),
       "1.30");
-  row("engine process / best floor", engine.wall, floor.wall, engine.bestWall, floor.bestWall,
-      cpu(engine, floor), "");
+  row("engine process / best floor process", engine.wall, floor.wall, engine.bestWall,
+      floor.bestWall, cpu(engine, floor), "");
   row("engine process / tar -xf", engine.wall, tar.wall, engine.bestWall, tar.bestWall,
       cpu(engine, tar), "");
   row("best floor / tar -xf", floor.wall, tar.wall, floor.bestWall, tar.bestWall, cpu(floor, tar),
@@ -570,13 +570,19 @@ void PrintThroughput(const SizeResult& r) {
               MiB(r.shape.PackageSize()), MiB(r.shape.ProgramFileSize()),
               MiB(r.shape.LargestEntry()));
   std::printf(
-      "| program | wall s, median | best | MiB/s | CPU s | / tar | / best floor | peak RSS MiB "
-      "|\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| program | wall s, median | best | run s, median | MiB/s | CPU s | / tar | / best floor "
+      "| peak RSS MiB |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  // The run column: the program's own figure of its work (engine, floors);
+  // the ratio to the best floor compares like with like.
   auto row = [&](const std::string& label, double wall, double best, const Figures& f) {
-    std::printf("| %s | %.3f | %.3f | %.0f | %.3f | %s | %s | %.1f |\n", label.c_str(), wall, best,
-                installed / wall, f.cpu, Ratio(wall, tar.wall).c_str(),
-                Ratio(wall, floor.wall).c_str(), static_cast<double>(f.maxRssKib) / 1024);
+    const bool ownRun = f.run != f.wall;
+    char run[32] = "";
+    if (ownRun) std::snprintf(run, sizeof run, "%.3f", f.run);
+    std::printf("| %s | %.3f | %.3f | %s | %.0f | %.3f | %s | %s | %.1f |\n", label.c_str(), wall,
+                best, run, installed / wall, f.cpu, Ratio(wall, tar.wall).c_str(),
+                ownRun ? Ratio(f.run, floor.run).c_str() : Ratio(wall, floor.wall).c_str(),
+                static_cast<double>(f.maxRssKib) / 1024);
   };
   row("tar -xf", tar.wall, tar.bestWall, tar);
   for (const char* backing : kFloorBackings) {
@@ -587,24 +593,23 @@ void PrintThroughput(const SizeResult& r) {
   const Figures& noJoin = r.figures.at(kNoJoin);
   row(std::string(kNoJoin) + " (not an installation)", noJoin.wall, noJoin.bestWall, noJoin);
   const Figures& engine = r.figures.at("engine");
-  row("engine, RunInstallation", engine.run, engine.bestRun, engine);
-  row("engine, whole process", engine.wall, engine.bestWall, engine);
+  row("engine", engine.wall, engine.bestWall, engine);
 }
 
 void PrintGrowth(const std::vector<SizeResult>& results) {
   std::printf("\n### Growth with the package size (wall s, medians)\n\n");
   std::printf(
-      "| package MiB | tar -xf | best floor | engine run | engine process | engine run / tar | "
-      "engine run / best floor | engine s per GiB |\n");
+      "| package MiB | tar -xf | best floor run | engine run | engine process | engine run / tar | "
+      "engine run / best floor run | engine s per GiB |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const SizeResult& r : results) {
     const Figures& tar = r.figures.at("tar -xf");
     const Figures& floor = r.figures.at(r.bestFloor);
     const Figures& engine = r.figures.at("engine");
     std::printf("| %llu | %.3f | %.3f (%s) | %.3f | %.3f | %s | %s | %.3f |\n",
-                static_cast<unsigned long long>(r.mebibytes), tar.wall, floor.wall,
+                static_cast<unsigned long long>(r.mebibytes), tar.wall, floor.run,
                 r.bestFloor.substr(6).c_str(), engine.run, engine.wall,
-                Ratio(engine.run, tar.wall).c_str(), Ratio(engine.run, floor.wall).c_str(),
+                Ratio(engine.run, tar.wall).c_str(), Ratio(engine.run, floor.run).c_str(),
                 engine.run / (MiB(r.shape.PackageSize()) / 1024));
   }
 }

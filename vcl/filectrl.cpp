@@ -1,6 +1,7 @@
 #include "vcl/filectrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rtl/errors.h"
 #include "vcl/application.h"
@@ -70,26 +71,33 @@ std::string DriveText(const win::DriveInfo& drive) {
 }
 
 std::vector<TListLine> DirectoryLines(const std::string& directory,
-                                      const std::vector<std::string>& subdirectories) {
+                                      std::vector<std::string> subdirectories) {
   const std::vector<std::string> levels = PathLevels(directory);
   std::vector<TListLine> lines;
+  lines.reserve(levels.size() + subdirectories.size());
   for (std::size_t level = 0; level < levels.size(); ++level) {
     lines.push_back({level == 0 ? levels[0] + "\\" : levels[level],
                      kIndentPerLevel * static_cast<int>(level), TLineIcon::kFolderOpen});
   }
-  for (const std::string& name : subdirectories) {
-    lines.push_back(
-        {name, kIndentPerLevel * static_cast<int>(levels.size()), TLineIcon::kFolderClosed});
+  for (std::string& name : subdirectories) {
+    lines.push_back({std::move(name), kIndentPerLevel * static_cast<int>(levels.size()),
+                     TLineIcon::kFolderClosed});
   }
   return lines;
 }
 
 std::vector<std::string> VisibleSubdirectories(const std::string& hostPath) {
-  std::vector<std::string> names = win::SubdirectoryNames(hostPath);
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const int order = win::CompareNames(a, b);
-    return order != 0 ? order < 0 : a < b;
-  });
+  // Each name's key once, then one sort by the keys; names that differ in
+  // case alone in the order of their bytes.
+  std::vector<std::pair<std::string, std::string>> keyed;
+  for (std::string& name : win::SubdirectoryNames(hostPath)) {
+    std::string key = win::NameSortKey(name);
+    keyed.emplace_back(std::move(key), std::move(name));
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (auto& [key, name] : keyed) names.push_back(std::move(name));
   return names;
 }
 

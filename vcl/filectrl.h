@@ -103,7 +103,7 @@ std::string DriveText(const win::DriveInfo& drive);
 // 4 px further, the root reading "C:\"; then the subdirectories at the
 // next level.
 std::vector<TListLine> DirectoryLines(const std::string& directory,
-                                      const std::vector<std::string>& subdirectories);
+                                      std::vector<std::string> subdirectories);
 
 // The subdirectories of a host folder that the user is meant to see (hidden
 // and system folders left out, see win::SubdirectoryNames), sorted without

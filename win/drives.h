@@ -63,10 +63,11 @@ bool DriveReady(char letter);
 // whose names start with ".".
 std::vector<std::string> SubdirectoryNames(const std::string& hostPath);
 
-// Orders two names as the system sorts them for a German user: without
+// The key by which the system sorts a name for a German user: without
 // regard to case, umlauts beside their base letters ("Anwendungen",
-// "Übungen", "zeta"). Negative, zero or positive, as strcmp; zero for
-// names that differ in case alone.
-int CompareNames(const std::string& a, const std::string& b);
+// "Übungen", "zeta"). Keys compare as byte strings (std::string's order);
+// names that differ in case alone have equal keys. Made once per name, so
+// that a sort compares bytes instead of asking the system per comparison.
+std::string NameSortKey(const std::string& name);
 
 }  // namespace win

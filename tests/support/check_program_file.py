@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Checks a program we ship for Windows as Windows will load it: the machine
-it is for, the subsystem, only Windows' own DLLs imported, and its size.
+it is for, the subsystem and its version (Windows 7's, 6.1), only Windows'
+own DLLs imported, its size, its version resource and its manifest (asking
+for no elevation, naming Windows 7 to 11, without Common Controls 6, whose
+themed look the windows do not have).
 
 setup: the setup program, a window program (no console) of at most 512 KiB,
-with its resources: the icon, the version, and the manifest that declares
-it aware of the screen density and asking for no elevation.
+with its icon, and a manifest that also declares it aware of the screen
+density.
 tool: the publisher's tool naltep.exe, a console program of at most 1 MiB.
 
 Usage: check_program_file.py FILE MACHINE setup|tool   (MACHINE: i386 or x86-64)
@@ -18,6 +21,11 @@ MACHINES = {"i386": 0x14C, "x86-64": 0x8664}
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "mpr.dll",
                "msvcrt.dll", "advapi32.dll", "oleacc.dll", "oleaut32.dll"}
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+# The oldest Windows whose functions the programs import: 7.
+SUBSYSTEM_VERSION = (6, 1)
+# The manifest's compatibility entries: Windows 7, 8, 8.1, and 10 and 11.
+SUPPORTED_OS = ["35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
+                "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"]
 # What each program is: its subsystem (2 window program, 3 console) and its
 # largest size in bytes.
 KINDS = {"setup": ("a window program", 2, 512 * 1024),
@@ -33,6 +41,7 @@ class Image:
         self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
         optional = pe + 24
         self.magic = struct.unpack_from("<H", data, optional)[0]
+        self.subsystem_version = struct.unpack_from("<HH", data, optional + 48)
         self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
         directories = optional + (96 if self.magic == 0x10B else 112)
         self.directory = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(16)]
@@ -85,22 +94,28 @@ class Image:
         return found
 
 
-def setup_resources(image):
-    """What the setup program's resources lack."""
+def resource_failures(image, kind):
+    """What the program's resources lack."""
     failures = []
     resources = image.resources()
-    icons = resources.get(RT_ICON, [])
-    # An icon image: its BITMAPINFOHEADER says 32 x 64 (colours and mask), 4 bits a pixel.
-    if not any(struct.unpack_from("<IiiHH", icon) == (40, 32, 64, 1, 4) for icon in icons):
-        failures.append("no 32 x 32 16-colour icon")
-    if RT_GROUP_ICON not in resources:
-        failures.append("no icon group")
+    if kind == "setup":
+        icons = resources.get(RT_ICON, [])
+        # An icon image: its BITMAPINFOHEADER says 32 x 64 (colours and mask), 4 bits a pixel.
+        if not any(struct.unpack_from("<IiiHH", icon) == (40, 32, 64, 1, 4) for icon in icons):
+            failures.append("no 32 x 32 16-colour icon")
+        if RT_GROUP_ICON not in resources:
+            failures.append("no icon group")
     if not any("NAL TEP".encode("utf-16-le") in version for version in resources.get(RT_VERSION, [])):
         failures.append("no version resource naming the product")
     manifests = b"".join(resources.get(RT_MANIFEST, []))
-    for needed in (b'level="asInvoker"', b">true</dpiAware>"):
-        if needed not in manifests:
-            failures.append("the manifest lacks " + needed.decode())
+    needed = [b'level="asInvoker"'] + [f'<supportedOS Id="{{{os}}}"/>'.encode() for os in SUPPORTED_OS]
+    if kind == "setup":
+        needed.append(b">true</dpiAware>")
+    for text in needed:
+        if text not in manifests:
+            failures.append("the manifest lacks " + text.decode())
+    if b"Microsoft.Windows.Common-Controls" in manifests:
+        failures.append("the manifest asks for Common Controls 6")
     return failures
 
 
@@ -117,17 +132,20 @@ def main():
         failures.append("not PE32")
     if image.subsystem != subsystem:
         failures.append(f"subsystem {image.subsystem}, not {described} ({subsystem})")
+    if image.subsystem_version != SUBSYSTEM_VERSION:
+        failures.append("subsystem version %d.%d, not %d.%d"
+                        % (image.subsystem_version + SUBSYSTEM_VERSION))
     if len(data) > largest:
         failures.append(f"{len(data)} bytes, more than {largest // 1024} KiB")
     foreign = [dll for dll in image.imports() if dll not in SYSTEM_DLLS]
     if foreign:
         failures.append("imports DLLs that Windows does not have: " + ", ".join(foreign))
-    if kind == "setup":
-        failures += setup_resources(image)
+    failures += resource_failures(image, kind)
     for failure in failures:
         print(f"{path}: {failure}")
     if not failures:
-        print(f"{path}: {machine}, {described}, {len(data)} bytes, imports "
+        windows = "%d.%d" % SUBSYSTEM_VERSION
+        print(f"{path}: {machine}, {described} for Windows {windows}, {len(data)} bytes, imports "
               + ", ".join(image.imports()))
     sys.exit(1 if failures else 0)
 

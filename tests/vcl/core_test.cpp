@@ -129,6 +129,22 @@ TEST(CoreVisibleSubdirectories, AreSortedWithoutRegardToCaseWithoutHiddenOnesOrF
   EXPECT_TRUE(vcl::VisibleSubdirectories(drive.Host("fehlt")).empty());
 }
 
+// The keys the list is sorted by: a name's key is made once, and the keys
+// compare as bytes in the order the system shows the names in, case aside.
+TEST(NameSortKey, KeysCompareInTheSystemsOrderAndIgnoreCase) {
+  const std::vector<std::string> ordered = {"Alpha", "alpha2",  "Anwendungen", "Äpfel",
+                                            "beta",  "Übungen", "Ümlaut 2",    "zeta"};
+  for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
+    EXPECT_LT(win::NameSortKey(ordered[i]), win::NameSortKey(ordered[i + 1]))
+        << ordered[i] << " before " << ordered[i + 1];
+  }
+  const std::pair<const char*, const char*> sameButCase[] = {
+      {"ALPHA", "alpha"}, {"Übungen", "übungen"}, {"Äpfel", "äPFEL"}};
+  for (const auto& [a, b] : sameButCase) {
+    EXPECT_EQ(win::NameSortKey(a), win::NameSortKey(b)) << a << " and " << b;
+  }
+}
+
 #ifndef _WIN32
 // A link counts as what it leads to: a link to a folder is a folder; a link
 // to a file, or to nothing, is none.

@@ -116,7 +116,14 @@ void GaugePeer::ValueChanged() { AnnounceValue(widget(), widget()->Gauge().Progr
 DriveComboBoxPeer::DriveComboBoxPeer(TDriveComboBox& box, QWidget* parent)
     : Peer(new QComboBox(parent)) {
   widget()->setEditable(false);
-  QObject::connect(widget(), &QComboBox::activated, [&box](int index) { box.LineChosen(index); });
+  QComboBox* combo = widget();
+  QObject::connect(combo, &QComboBox::activated, [&box, combo](int index) {
+    // The list has closed; the window is painted without it and with the
+    // line taken before the choice is acted on, so that the user sees it
+    // at once however long the directory list then takes.
+    combo->window()->repaint();
+    box.LineChosen(index);
+  });
 }
 
 void DriveComboBoxPeer::SetLines(const std::vector<TListLine>& lines) {
@@ -132,29 +139,63 @@ void DriveComboBoxPeer::SetItemIndex(int index) { widget()->setCurrentIndex(inde
 
 int DriveComboBoxPeer::ItemIndex() const { return widget()->currentIndex(); }
 
-DirectoryListBoxPeer::DirectoryListBoxPeer(TDirectoryListBox& list, QWidget* parent)
-    : Peer(new QListWidget(parent)) {
-  QListWidget* widget = this->widget();
-  widget->setItemDelegate(new IndentDelegate(widget));
-  widget->setSelectionMode(QAbstractItemView::SingleSelection);
-  widget->setUniformItemSizes(true);
-  QObject::connect(widget, &QListWidget::itemActivated,
-                   [&list, widget](QListWidgetItem* item) { list.LineOpened(widget->row(item)); });
+void LinesModel::SetLines(const std::vector<TListLine>& lines) {
+  beginResetModel();
+  lines_ = lines;
+  endResetModel();
 }
 
-void DirectoryListBoxPeer::SetLines(const std::vector<TListLine>& lines) {
-  widget()->clear();
-  for (const TListLine& line : lines) {
-    auto* item = new QListWidgetItem(LineIcon(*widget()->style(), line.icon), ToQString(line.text),
-                                     widget());
-    item->setData(kIndentRole, line.indent);
-    item->setData(Qt::AccessibleDescriptionRole, ToQString(LineDescription(line)));
+int LinesModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant LinesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= lines_.size()) return {};
+  const TListLine& line = lines_[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return ToQString(line.text);
+    case Qt::DecorationRole: {
+      const QStyle* style = QApplication::style();
+      if (style != iconStyle_) {
+        iconStyle_ = style;
+        for (std::size_t i = 0; i < icons_.size(); ++i) {
+          icons_[i] = LineIcon(*style, static_cast<TLineIcon>(i));
+        }
+      }
+      return icons_[static_cast<std::size_t>(line.icon)];
+    }
+    case kIndentRole:
+      return line.indent;
+    case Qt::AccessibleDescriptionRole:
+      return ToQString(LineDescription(line));
+    default:
+      return {};
   }
 }
 
-void DirectoryListBoxPeer::SetItemIndex(int index) { widget()->setCurrentRow(index); }
+DirectoryListBoxPeer::DirectoryListBoxPeer(TDirectoryListBox& list, QWidget* parent)
+    : Peer(new QListView(parent)) {
+  QListView* widget = this->widget();
+  model_ = new LinesModel(widget);
+  widget->setModel(model_);
+  widget->setItemDelegate(new IndentDelegate(widget));
+  widget->setSelectionMode(QAbstractItemView::SingleSelection);
+  widget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  widget->setUniformItemSizes(true);
+  QObject::connect(widget, &QListView::activated,
+                   [&list](const QModelIndex& index) { list.LineOpened(index.row()); });
+}
 
-int DirectoryListBoxPeer::ItemIndex() const { return widget()->currentRow(); }
+void DirectoryListBoxPeer::SetLines(const std::vector<TListLine>& lines) {
+  model_->SetLines(lines);
+}
+
+void DirectoryListBoxPeer::SetItemIndex(int index) {
+  widget()->setCurrentIndex(model_->index(index));
+}
+
+int DirectoryListBoxPeer::ItemIndex() const { return widget()->currentIndex().row(); }
 
 TimerPeer::TimerPeer(TTimer& timer) {
   QObject::connect(&timer_, &QTimer::timeout, [&timer] { timer.Tick(); });

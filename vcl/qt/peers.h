@@ -3,12 +3,13 @@
 // form.cpp, where their members are defined.
 #pragma once
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
@@ -91,12 +92,32 @@ class DriveComboBoxPeer : public Peer<ws::ListPeer, QComboBox> {
   int ItemIndex() const override;
 };
 
-class DirectoryListBoxPeer : public Peer<ws::ListPeer, QListWidget> {
+// The lines of the directory list as its view reads them: text, picture
+// and indent. A new set of lines replaces the old in one reset, so the view
+// lays itself out and paints once however many lines there are.
+class LinesModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  void SetLines(const std::vector<TListLine>& lines);
+  int rowCount(const QModelIndex& parent) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  std::vector<TListLine> lines_;
+  // The pictures of the style they were made for, made once.
+  mutable const QStyle* iconStyle_ = nullptr;
+  mutable std::array<QIcon, 7> icons_;  // one per TLineIcon
+};
+
+class DirectoryListBoxPeer : public Peer<ws::ListPeer, QListView> {
  public:
   DirectoryListBoxPeer(TDirectoryListBox& list, QWidget* parent);
   void SetLines(const std::vector<TListLine>& lines) override;
   void SetItemIndex(int index) override;
   int ItemIndex() const override;
+
+ private:
+  LinesModel* model_;  // the view's child
 };
 
 class TimerPeer : public ws::TimerPeer {

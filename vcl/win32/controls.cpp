@@ -358,6 +358,7 @@ const ListKind kDropDownList{
     true,
     CB_RESETCONTENT,
     CB_ADDSTRING,
+    CB_INITSTORAGE,
     CB_SETCURSEL,
     CB_GETCURSEL,
     CB_SETITEMHEIGHT,
@@ -370,6 +371,7 @@ const ListKind kListBox{
     false,
     LB_RESETCONTENT,
     LB_ADDSTRING,
+    LB_INITSTORAGE,
     LB_SETCURSEL,
     LB_GETCURSEL,
     LB_SETITEMHEIGHT,
@@ -416,9 +418,22 @@ void ListPeer::SetFont(const TFont& font) {
 
 void ListPeer::SetLines(const std::vector<TListLine>& lines) {
   lines_ = lines;
-  SendMessageW(Window(), kind_.resetContent, 0, 0);
+  HWND window = Window();
+  // All lines go in with painting held and their storage reserved at once,
+  // and the list is painted once, when they are all there. A hidden list
+  // paints nothing anyway (and turning painting back on would show it).
+  const bool shown = IsWindowVisible(window) != FALSE;
+  if (shown) SendMessageW(window, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(window, kind_.resetContent, 0, 0);
+  std::size_t bytes = 0;
+  for (const TListLine& line : lines) bytes += (line.text.size() + 1) * sizeof(wchar_t);
+  SendMessageW(window, kind_.initStorage, lines.size(), static_cast<LPARAM>(bytes));
   for (const TListLine& line : lines) {
-    SendMessageW(Window(), kind_.addString, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
+    SendMessageW(window, kind_.addString, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
+  }
+  if (shown) {
+    SendMessageW(window, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
   }
 }
 
@@ -433,6 +448,20 @@ void ListPeer::Command(int code) {
   // box shows what it showed before, not the highlighted line.
   if (kind_.dropDown && code == CBN_SELENDCANCEL) {
     chosen_(-1);
+    return;
+  }
+  // A line chosen in the open list is taken once the list has closed and
+  // the window has been painted again without it, so that the user sees
+  // the choice at once, whatever it then sets off.
+  if (kind_.dropDown && code == CBN_SELENDOK && Dropped()) {
+    closing_ = ItemIndex();
+    return;
+  }
+  if (kind_.dropDown && code == CBN_CLOSEUP) {
+    const int chosen = std::exchange(closing_, -1);
+    if (chosen < 0) return;
+    RedrawWindow(GetAncestor(Window(), GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    chosen_(chosen);
     return;
   }
   // A line chosen in the open list, or with the arrow keys in the closed

@@ -136,6 +136,7 @@ struct ListKind {
   bool dropDown;
   UINT resetContent;
   UINT addString;
+  UINT initStorage;
   UINT setCurSel;
   UINT getCurSel;
   UINT setItemHeight;
@@ -169,6 +170,7 @@ class ListPeer : public Peer<ws::ListPeer> {
   const ListKind& kind_;
   std::function<void(int)> chosen_;
   std::vector<TListLine> lines_;
+  int closing_ = -1;  // the line chosen in the open list, taken once it has closed
 };
 
 class TimerPeer : public ws::TimerPeer {

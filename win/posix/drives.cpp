@@ -15,11 +15,10 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
-#include <QStorageInfo>
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -334,21 +333,93 @@ std::string FuseIsoImage(const std::string& mountPoint) {
   return image;
 }
 
+// The mounted file system that holds a host folder: its source (a device,
+// an image, a share), its type and where it is mounted.
+struct Mount {
+  std::string source;
+  std::string type;
+  std::string point;
+};
+
+// Whether the mount point `point` holds the canonical path `path`.
+bool MountHolds(const std::string& point, const std::string& path) {
+  if (point == "/") return true;
+  return path.starts_with(point) && (path.size() == point.size() || path[point.size()] == '/');
+}
+
+// The file system mounted on the longest mount point that holds the folder,
+// as the kernel lists the process's mounts; of two on the same point the
+// later, which hides the earlier. Nothing when the folder cannot be
+// resolved or no mount holds it.
+std::optional<Mount> MountHolding(const std::string& hostRoot) {
+  std::error_code error;
+  const std::string path = std::filesystem::canonical(hostRoot, error).string();
+  if (error) return std::nullopt;
+  FILE* mounts = ::setmntent("/proc/self/mounts", "r");
+  if (mounts == nullptr) return std::nullopt;
+  std::optional<Mount> found;
+  while (const mntent* mount = ::getmntent(mounts)) {
+    const std::string point = mount->mnt_dir;
+    if (MountHolds(point, path) && (!found || point.size() >= found->point.size())) {
+      found = Mount{mount->mnt_fsname, mount->mnt_type, point};
+    }
+  }
+  ::endmntent(mounts);
+  return found;
+}
+
+// A name as udev writes it into /dev/disk/by-label, where each byte that
+// may not stand in a file name is "\xNN", made plain again.
+std::string DecodeUdevName(const std::string& name) {
+  std::string plain;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned value = 0;
+    if (name.compare(i, 2, "\\x") == 0 && i + 4 <= name.size()) {
+      const char* digits = name.data() + i + 2;
+      const auto [end, error] = std::from_chars(digits, digits + 2, value, 16);
+      if (error == std::errc() && end == digits + 2) {
+        plain += static_cast<char>(value);
+        i += 3;
+        continue;
+      }
+    }
+    plain += name[i];
+  }
+  return plain;
+}
+
+// The label that udev's /dev/disk/by-label gives a device; empty when none
+// of its links leads to the device.
+std::string LabelFromUdev(const std::string& device) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path wanted = fs::canonical(device, error);
+  if (error) return {};
+  for (fs::directory_iterator link("/dev/disk/by-label", error), end; !error && link != end;
+       link.increment(error)) {
+    std::error_code unresolved;
+    if (fs::canonical(link->path(), unresolved) == wanted && !unresolved) {
+      return DecodeUdevName(link->path().filename().string());
+    }
+  }
+  return {};
+}
+
 // A drive's volume label: Wine's label file where the drive has one, else
 // the label of the volume that holds the drive's folder, as the system's
 // /dev/disk/by-label names it or, where udev keeps no such links, as the
 // volume itself stores it; for a disc image that fuseiso mounted, the
 // image's.
-std::string VolumeLabel(const std::string& hostRoot, const QStorageInfo& storage) {
+std::string VolumeLabel(const std::string& hostRoot, const std::optional<Mount>& mount) {
   if (auto label = WineLabel(hostRoot)) return std::move(*label);
-  if (!storage.isValid()) return {};
-  if (storage.fileSystemType().toStdString() == kFuseIso) {
-    const std::string image = FuseIsoImage(storage.rootPath().toStdString());
+  if (!mount) return {};
+  if (mount->type == kFuseIso) {
+    const std::string image = FuseIsoImage(mount->point);
     return image.empty() ? std::string() : LabelOnVolume(image);
   }
-  std::string label = storage.name().toStdString();
-  const std::string device = storage.device().toStdString();
-  if (label.empty() && device.starts_with("/dev/")) label = LabelOnVolume(device);
+  if (!mount->source.starts_with("/dev/")) return {};
+  std::string label = LabelFromUdev(mount->source);
+  if (label.empty()) label = LabelOnVolume(mount->source);
   return label;
 }
 
@@ -413,12 +484,12 @@ std::vector<DriveInfo> ListDrives() {
     // A missing directory has no file system to ask and stays a fixed disk.
     // A removable medium is not told apart from a fixed disk.
     if (info.ready) {
-      const QStorageInfo storage(QString::fromStdString(drive.hostRoot));
-      if (storage.isValid()) {
-        info.kind = KindOfFileSystem(storage.fileSystemType().toStdString());
-        if (info.kind == DriveKind::kRemote) info.networkName = storage.device().toStdString();
+      const std::optional<Mount> mount = MountHolding(drive.hostRoot);
+      if (mount) {
+        info.kind = KindOfFileSystem(mount->type);
+        if (info.kind == DriveKind::kRemote) info.networkName = mount->source;
       }
-      info.volumeLabel = VolumeLabel(drive.hostRoot, storage);
+      info.volumeLabel = VolumeLabel(drive.hostRoot, mount);
     }
     drives.push_back(std::move(info));
   }
@@ -478,10 +549,10 @@ std::string GetCurrentDirectory() {
   return state.currentDirectory[LetterIndex(state.currentDrive)];
 }
 
-int CompareNames(const std::string& a, const std::string& b) {
-  // One German collator for the program's life. Case is a third-level
-  // difference, so at the second level it counts for nothing, while an
-  // umlaut still sorts just after its base letter.
+std::string NameSortKey(const std::string& name) {
+  // One German collator for the program's life, made on the first sort.
+  // Case is a third-level difference, so at the second level it counts for
+  // nothing, while an umlaut still sorts just after its base letter.
   static const std::unique_ptr<icu::Collator> collator = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> german(
@@ -490,10 +561,20 @@ int CompareNames(const std::string& a, const std::string& b) {
     german->setStrength(icu::Collator::SECONDARY);
     return german;
   }();
-  if (!collator) return a.compare(b);
-  UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult order = collator->compareUTF8(a, b, status);
-  return U_FAILURE(status) ? a.compare(b) : order;
+  if (!collator) return name;
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
+  std::string key(64, '\0');
+  for (;;) {
+    // The length includes the key's closing zero byte, which is dropped.
+    const int32_t length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
+                                                static_cast<int32_t>(key.size()));
+    if (length <= 0) return name;
+    if (static_cast<std::size_t>(length) <= key.size()) {
+      key.resize(static_cast<std::size_t>(length) - 1);
+      return key;
+    }
+    key.resize(static_cast<std::size_t>(length));
+  }
 }
 
 namespace internal {

@@ -157,15 +157,22 @@ std::vector<std::string> SubdirectoryNames(const std::string& hostPath) {
   return names;
 }
 
-int CompareNames(const std::string& a, const std::string& b) {
-  const auto wideA = internal::Wide(a);
-  const auto wideB = internal::Wide(b);
-  if (!wideA || !wideB) return a.compare(b);
-  // CSTR_LESS_THAN, CSTR_EQUAL and CSTR_GREATER_THAN are 1, 2 and 3.
-  const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA->c_str(),
-                                   static_cast<int>(wideA->size()), wideB->c_str(),
-                                   static_cast<int>(wideB->size()));
-  return order == 0 ? a.compare(b) : order - CSTR_EQUAL;
+std::string NameSortKey(const std::string& name) {
+  const auto wide = internal::Wide(name);
+  if (!wide) return name;
+  const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+  const int size = static_cast<int>(wide->size());
+  // A sort key is bytes, though the call passes it as wide characters; its
+  // length is in bytes and includes a closing zero byte, which is dropped.
+  const int length = LCMapStringW(LOCALE_USER_DEFAULT, flags, wide->c_str(), size, nullptr, 0);
+  if (length <= 0) return name;
+  std::string key(static_cast<std::size_t>(length), '\0');
+  if (LCMapStringW(LOCALE_USER_DEFAULT, flags, wide->c_str(), size,
+                   reinterpret_cast<LPWSTR>(key.data()), length) != length) {
+    return name;
+  }
+  key.pop_back();
+  return key;
 }
 
 }  // namespace win

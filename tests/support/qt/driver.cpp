@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -47,8 +47,8 @@ Qt::Key QtKey(Key key) {
   return Qt::Key_unknown;
 }
 
-QPoint CentreOfLine(QListWidget* list, int index) {
-  return list->visualItemRect(list->item(index)).center();
+QPoint CentreOfLine(QListView* list, int index) {
+  return list->visualRect(list->model()->index(index, 0)).center();
 }
 
 // The message window the widget set shows, if there is one.
@@ -98,12 +98,12 @@ void TypeText(vcl::TControl& control, const std::string& text) {
 }
 
 void ClickLine(vcl::TDirectoryListBox& list, int index) {
-  auto* widget = static_cast<QListWidget*>(WidgetOf(list));
+  auto* widget = static_cast<QListView*>(WidgetOf(list));
   QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, CentreOfLine(widget, index));
 }
 
 void DoubleClickLine(vcl::TDirectoryListBox& list, int index) {
-  auto* widget = static_cast<QListWidget*>(WidgetOf(list));
+  auto* widget = static_cast<QListView*>(WidgetOf(list));
   const QPoint at = CentreOfLine(widget, index);
   // A double click follows a click: press, release, double click, release.
   QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, at);
