@@ -2,6 +2,9 @@
 // the screen, text metrics and message windows.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
@@ -64,6 +67,31 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
   bool dismissed_ = false;
 };
 
+// The forms are laid out for Arial. Where the system resolves it to no font
+// of Arial's metrics (Arial itself, Liberation Sans, Arimo), the program's
+// texts would not fit their controls; then Liberation Sans, which a disc
+// carries beside the program in lib/fonts (scripts/bundle-setup), stands in.
+void UseCarriedFontWhereArialIsMissing() {
+  const QStringList metricCompatible = {"Arial", "Liberation Sans", "Arimo"};
+  if (metricCompatible.contains(QFontInfo(QFont("Arial")).family())) return;
+  const QDir fonts(QCoreApplication::applicationDirPath() + "/lib/fonts");
+  bool carried = false;
+  for (const QString& name : fonts.entryList({"*.ttf"}, QDir::Files)) {
+    carried = QFontDatabase::addApplicationFont(fonts.filePath(name)) >= 0 || carried;
+  }
+  if (carried) QFont::insertSubstitution("Arial", "Liberation Sans");
+}
+
+// In a Wayland session that also runs an X server (Xwayland), the program
+// takes its windows to X11, where a program may place its windows and the
+// window manager honours modality and stacking; unless the user chose a
+// platform.
+void PreferX11WhereBothRun() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
+}
+
 }  // namespace
 
 // The program reads no arguments, so Qt is handed none of the user's
@@ -71,7 +99,9 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
 ApplicationPeer::ApplicationPeer(int& /*argc*/, char** argv) : argv_{argv[0], nullptr} {
   // The forms rescale themselves to the screen's density.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  PreferX11WhereBothRun();
   app_ = std::make_unique<QApplication>(argc_, argv_.data());
+  UseCarriedFontWhereArialIsMissing();
   QApplication::setStyle(QStyleFactory::create("Windows"));
   QApplication::setPalette(QApplication::style()->standardPalette());
   // The program ends when it says so, not when its last window goes.
