@@ -36,6 +36,45 @@ QColor ToQColor(TColor color) {
 
 namespace {
 
+// Once a message window is dismissed, its window manager chooses the next
+// window to activate, and some choose one of their own (xfwm4: the window
+// on top, the target dialog that stays on top) after the program has
+// activated the window the user was in. Until the user's next key or
+// click, or the next window the program shows, a window of the program
+// that is activated in its place hands the activation back to it.
+class KeepActivation : public QObject {
+ public:
+  explicit KeepActivation(QWidget* window) : QObject(window), window_(window) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+        deleteLater();
+        break;
+      case QEvent::Show:
+        // A window the program opens next is active by right.
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) deleteLater();
+        break;
+      case QEvent::WindowActivate:
+        if (watched != window_ && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && window_->isVisible()) {
+          window_->activateWindow();
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 // The message window belongs to the window the user was in, and that
 // window has the focus back where it was once the message is dismissed.
 class MessageWindowPeer : public ws::MessageWindowPeer {
@@ -53,6 +92,7 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
       active_->raise();
       active_->activateWindow();
       if (focus_ != nullptr) focus_->setFocus(Qt::OtherFocusReason);
+      new KeepActivation(active_);
     }
   }
   MessageWindowPeer(const MessageWindowPeer&) = delete;
