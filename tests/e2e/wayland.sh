@@ -114,6 +114,24 @@ in_front() {
     awk '{ x = $1 + 0; y = $2 + 0; print x, y, x + $3 - 1, y + $4 - 1 }'
 }
 
+# Takes screenshots into $1 until what stands in front of the setup window
+# is the same in two of them (a window that comes up is drawn in full,
+# title bar and all, before the user acts on it) and is at least $2 px
+# wide; prints its bounds.
+settled_front() {
+  local before= now tries=0 left top right bottom
+  while :; do
+    shot "$1"
+    now=$(in_front "$1")
+    read -r left top right bottom <<<"$now"
+    [ "$now" != "$before" ] || [ $((right - left)) -lt "$2" ] || break
+    [ "$tries" -lt 30 ] || return 1
+    before=$now
+    tries=$((tries + 1))
+  done
+  echo "$now"
+}
+
 case $case_name in
   xwayland)
     xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
@@ -145,7 +163,8 @@ case $case_name in
       [ "$waited" -lt 40 ] || fail "no setup window on the screen"
       waited=$((waited + 1))
     done
-    cp "$work/start.png" "$shots/setup-window.png"
+    # Drawn in full and active before the first key.
+    settled_front "$shots/setup-window.png" 0 >/dev/null || fail "the screen does not settle"
     # Full-screen: no title bar above the blue, and "Starten" where the
     # screen's size puts it.
     [ "$(pixel "$work/start.png" 600 40)" = 0000FF ] ||
@@ -154,9 +173,9 @@ case $case_name in
       fail "no \"Starten\" at the setup window's bottom right: it is not full-screen"
 
     keys Return
-    shot "$shots/target-dialog.png"
-    read -r left top right bottom <<<"$(in_front "$shots/target-dialog.png")"
-    [ $((right - left)) -gt 400 ] || fail "no target dialog in front of the setup window"
+    front=$(settled_front "$shots/target-dialog.png" 400) ||
+      fail "no target dialog in front of the setup window"
+    read -r left top right bottom <<<"$front"
     # The minimise box of the title bar Qt draws: third from the right.
     DISPLAY=$host_display xdotool mousemove $((right - 65)) $((top + 15)) click 1
     shot "$shots/dialog-minimised.png"
@@ -170,7 +189,7 @@ case $case_name in
     [ $((right - left)) -gt 400 ] || fail "the target dialog went behind the setup window"
 
     keys Return
-    shot "$shots/success.png"
+    settled_front "$shots/success.png" 200 >/dev/null || fail "no success message"
     keys Return
     expect_exit_status 0
     expect_installed "$target"

@@ -44,9 +44,10 @@ namespace {
 // that is activated in its place hands the activation back to it.
 class KeepActivation : public QObject {
  public:
-  explicit KeepActivation(QWidget* window) : QObject(window), window_(window) {
-    qApp->installEventFilter(this);
-  }
+  explicit KeepActivation(QWidget* window) : QObject(window), window_(window) {}
+
+  // From now on.
+  void Start() { qApp->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -82,7 +83,8 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
   explicit MessageWindowPeer(const MessageRequest& request)
       : active_(QApplication::activeWindow()),
         focus_(active_ != nullptr ? active_->focusWidget() : nullptr),
-        window_(std::make_unique<TMessageForm>(request, active_)) {
+        window_(std::make_unique<TMessageForm>(request, active_)),
+        keep_(active_ != nullptr ? new KeepActivation(active_) : nullptr) {
     QObject::connect(window_.get(), &QDialog::finished, [this] { dismissed_ = true; });
     window_->show();
   }
@@ -92,7 +94,7 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
       active_->raise();
       active_->activateWindow();
       if (focus_ != nullptr) focus_->setFocus(Qt::OtherFocusReason);
-      new KeepActivation(active_);
+      if (keep_ != nullptr) keep_->Start();
     }
   }
   MessageWindowPeer(const MessageWindowPeer&) = delete;
@@ -104,6 +106,8 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
   QPointer<QWidget> active_;
   QPointer<QWidget> focus_;
   std::unique_ptr<TMessageForm> window_;
+  // Owned by the window the user was in.
+  QPointer<KeepActivation> keep_;
   bool dismissed_ = false;
 };
 
