@@ -152,6 +152,15 @@ ApplicationPeer::ApplicationPeer(int& /*argc*/, char** argv) : argv_{argv[0], nu
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
+// On Wayland, Qt 6.4 now and then hangs while it takes down its connection
+// to the compositor (its event thread waits for a read that never comes),
+// and the program would never end. Its windows are gone by now, and the
+// process ends without that.
+ApplicationPeer::~ApplicationPeer() {
+  // NOLINTNEXTLINE(bugprone-unused-return-value): left to the end of the process
+  if (QGuiApplication::platformName().startsWith("wayland")) static_cast<void>(app_.release());
+}
+
 void ApplicationPeer::SetDefaultFont(const TFont& font) { QApplication::setFont(ToQFont(font)); }
 
 void ApplicationPeer::SetIcon(const char* const* xpm) {

@@ -118,7 +118,8 @@ std::optional<QMargins> WindowManagerExtents(QWidget* window) {
   return std::nullopt;
 }
 
-// Set on a window shown anew on Wayland until it is active again.
+// Set on a modal window from its showing until it is active: until then an
+// activation of another window is the compositor's, not the user's.
 constexpr const char* kShownAnew = "naltepShownAnew";
 
 // Brings a modal window back the moment the window manager minimised it
@@ -151,7 +152,10 @@ class KeepInSightFilter : public QObject {
       window_->setProperty(kShownAnew, false);
     }
     if (minimised || otherActivated || blockedActivated) BringBack(window_);
-    if (watched == window_ && event->type() == QEvent::Show) BringBackFromMinimiseBox(window_);
+    if (watched == window_ && event->type() == QEvent::Show) {
+      window_->setProperty(kShownAnew, true);
+      BringBackFromMinimiseBox(window_);
+    }
     return false;
   }
 
@@ -192,10 +196,7 @@ void BringBack(QWidget* window) {
   QTimer::singleShot(0, window, [window] {
     // A Wayland compositor hides a minimised window until the user brings
     // it back, and a program cannot ask it to; a new surface it shows.
-    if (OnWayland()) {
-      if (window->isVisible()) window->hide();
-      window->setProperty(kShownAnew, true);
-    }
+    if (OnWayland() && window->isVisible()) window->hide();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (window->windowHandle() != nullptr)
       window->windowHandle()->setWindowState(Qt::WindowNoState);
