@@ -9,8 +9,8 @@
 #   wayland-only   no X server: the setup window covers the screen
 #                  (full-screen), the target dialog that the user minimises
 #                  from the title bar Qt draws comes back, and so does the
-#                  dialog hidden by a click on the full-screen window; keys
-#                  install
+#                  dialog hidden by a click on the full-screen window; the
+#                  chooser beside the dialog takes its keys; keys install
 #
 # Where weston cannot run here the case says why and is skipped (77).
 #
@@ -132,6 +132,11 @@ settled_front() {
   echo "$now"
 }
 
+# How many pixels of a screenshot are white.
+white_pixels() {
+  convert "$1" -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h)]' info:
+}
+
 case $case_name in
   xwayland)
     xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
@@ -188,7 +193,18 @@ case $case_name in
     read -r left top right bottom <<<"$(in_front "$shots/setup-window-clicked.png")"
     [ $((right - left)) -gt 400 ] || fail "the target dialog went behind the setup window"
 
+    # The chooser beside the dialog takes the keys: Tab to "Ändern" opens
+    # it; Return presses its "Abbrechen", which has the focus; back in the
+    # dialog, Shift+Tab goes from "Ändern" to "Akzeptieren".
+    keys Tab Return
+    settled_front "$shots/chooser.png" 400 >/dev/null || fail "the screen does not settle"
+    # The chooser's directory list is white, as the dialog's edit is.
+    [ "$(white_pixels "$shots/chooser.png")" -gt 30000 ] || fail "no chooser came up"
     keys Return
+    settled_front "$shots/dialog-after-chooser.png" 400 >/dev/null || fail "no dialog"
+    [ "$(white_pixels "$shots/dialog-after-chooser.png")" -lt 20000 ] ||
+      fail "the chooser's Abbrechen did not get the key"
+    keys shift+Tab Return
     settled_front "$shots/success.png" 200 >/dev/null || fail "no success message"
     keys Return
     expect_exit_status 0

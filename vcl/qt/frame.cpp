@@ -3,7 +3,6 @@
 #include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -119,13 +118,8 @@ std::optional<QMargins> WindowManagerExtents(QWidget* window) {
   return std::nullopt;
 }
 
-// Raises the visible windows that `window` owns, then `window` itself.
-void RaiseWithOwned(QWidget* window) {
-  for (QWidget* other : QApplication::topLevelWidgets()) {
-    if (other != window && window->isAncestorOf(other) && other->isVisible()) other->raise();
-  }
-  window->raise();
-}
+// Set on a window while a modal window blocks it.
+constexpr const char* kBlocked = "naltepBlocked";
 
 // Set on a modal window from its showing until it is active: until then an
 // activation of another window is the compositor's, not the user's.
@@ -152,14 +146,16 @@ class KeepInSightFilter : public QObject {
         watched == window_ && event->type() == QEvent::WindowStateChange && OutOfSight();
     const bool otherActivated =
         watched != window_ && event->type() == QEvent::WindowActivate && OutOfSight();
-    const auto* other = qobject_cast<const QWidget*>(watched);
+    auto* other = qobject_cast<QWidget*>(watched);
+    // Qt tells a window when a modal window blocks it and when no longer.
+    if (other != nullptr && other->isWindow() &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)) {
+      other->setProperty(kBlocked, event->type() == QEvent::WindowBlocked);
+    }
     const bool blocked = other != nullptr && other->isWindow() && other != window_ &&
-                         !window_->isAncestorOf(other) && event->type() == QEvent::WindowActivate;
+                         other->property(kBlocked).toBool() &&
+                         event->type() == QEvent::WindowActivate;
     const bool blockedActivated = OnWayland() && blocked && !window_->property(kShownAnew).toBool();
-    // A window manager that raises the blocked window the user clicked
-    // above the windows the modal window owns (xfwm4 does) gets them
-    // raised again, the modal window last.
-    if (!OnWayland() && blocked && window_->isVisible()) RaiseWithOwned(window_);
     if (watched == window_ && event->type() == QEvent::WindowActivate) {
       window_->setProperty(kShownAnew, false);
     }
