@@ -6,6 +6,7 @@
 // The image comes out through libisofs' own copy of libburn's burn_source.
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,34 @@ std::string Autorun(const std::string& setupName) {
 bool IsWindowsProgram(std::string name) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name.ends_with(".exe");
+}
+
+// The names in a folder, sorted; none when it cannot be read.
+std::vector<std::string> SortedNames(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the Linux setup program carries beside it, laid out by
+// scripts/bundle-setup: where its folder holds a "qt.conf", that file and
+// the folder "lib" (the libraries, plugins and fonts it loads) go onto the
+// disc beside it. Host paths; none for any other program.
+std::vector<std::string> SetupCompanions(const std::string& setup) {
+  // libisofs takes host paths from the root only.
+  const std::unique_ptr<char, decltype(&std::free)> folder(
+      ::realpath(platform::ParentPath(setup).c_str(), nullptr), &std::free);
+  if (IsWindowsProgram(platform::FileName(setup)) || !folder) return {};
+  const std::string conf = platform::JoinPath(folder.get(), "qt.conf");
+  if (::access(conf.c_str(), F_OK) != 0) return {};
+  return {conf, platform::JoinPath(folder.get(), "lib")};
 }
 
 // libisofs for the time of one call; it prints nothing and keeps only its
@@ -140,18 +169,7 @@ class TempDir {
   const std::string& Path() const { return path_; }
 
   // The names of what it holds, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(path_.c_str())) {
-      while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Names() const { return SortedNames(path_); }
 
  private:
   std::string path_;
@@ -228,9 +246,35 @@ std::optional<std::string> StreamImage(IsoImage* image, IsoWriteOpts* opts, Sink
   return std::nullopt;
 }
 
-// Writes the image of the folder `medium` to `path`; the error, if any.
-std::optional<std::string> WriteImage(const TempDir& medium, const std::string& label,
-                                      const std::string& path, std::uint64_t& size) {
+// Adds the file, or the folder with all it holds, at the host path `from`
+// to the image's folder `parent`: everyone may read it, programs stay
+// programs, a folder's entries come in the order of their names. libisofs'
+// result.
+int AddTree(IsoImage* image, IsoDir* parent, const std::string& from) {
+  struct stat status {};
+  if (::stat(from.c_str(), &status) != 0) return ISO_FILE_DOESNT_EXIST;
+  const std::string name = platform::FileName(from);
+  if (!S_ISDIR(status.st_mode)) {
+    IsoNode* file = nullptr;
+    const int result = iso_tree_add_new_node(image, parent, name.c_str(), from.c_str(), &file);
+    if (result >= 0) iso_node_set_permissions(file, status.st_mode & 0111 ? 0555 : 0444);
+    return result;
+  }
+  IsoDir* folder = nullptr;
+  int result = iso_tree_add_new_dir(parent, name.c_str(), &folder);
+  for (const std::string& entry : SortedNames(from)) {
+    if (result < 0) break;
+    result = AddTree(image, folder, platform::JoinPath(from, entry));
+  }
+  return result;
+}
+
+// Writes the image of the folder `medium`, and of the host files and
+// folders `companions` beside what it holds, to `path`; the error, if any.
+std::optional<std::string> WriteImage(const TempDir& medium,
+                                      const std::vector<std::string>& companions,
+                                      const std::string& label, const std::string& path,
+                                      std::uint64_t& size) {
   const Library library;
   if (library.Result() < 0) return "libisofs: " + LibraryError(library.Result());
 
@@ -240,13 +284,13 @@ std::optional<std::string> WriteImage(const TempDir& medium, const std::string& 
   int result = iso_image_new(label.c_str(), &rawImage);
   const Image image(rawImage);
   if (result < 0) return "libisofs: " + LibraryError(result);
-  // The files, by name: everyone may read them; programs stay programs.
-  for (const std::string& name : medium.Names()) {
-    IsoNode* file = nullptr;
-    result = iso_tree_add_new_node(image.get(), iso_image_get_root(image.get()), name.c_str(),
-                                   platform::JoinPath(medium.Path(), name).c_str(), &file);
-    if (result < 0) return path + ": cannot lay out the disc: " + LibraryError(result);
-    iso_node_set_permissions(file, iso_node_get_permissions(file) & 0111 ? 0555 : 0444);
+  std::vector<std::string> files;
+  for (const std::string& name : medium.Names())
+    files.push_back(platform::JoinPath(medium.Path(), name));
+  files.insert(files.end(), companions.begin(), companions.end());
+  for (const std::string& file : files) {
+    result = AddTree(image.get(), iso_image_get_root(image.get()), file);
+    if (result < 0) return file + ": cannot lay out the disc: " + LibraryError(result);
   }
 
   IsoWriteOpts* rawOpts = nullptr;
@@ -332,7 +376,9 @@ ImageResult PackImage(const ImageRequest& request) {
     return result;
   }
   result.packageSize = packed.packageSize;
+  std::vector<std::string> companions;
   if (request.setup) {
+    companions = SetupCompanions(*request.setup);
     const std::string setupName = SetupFileName(*request.setup);
     if (IsWindowsProgram(setupName)) {
       if (auto error = WriteNewFile(medium.Path(), kAutorunFileName, Autorun(setupName))) {
@@ -341,7 +387,7 @@ ImageResult PackImage(const ImageRequest& request) {
       }
     }
   }
-  if (auto error = WriteImage(medium, request.label, request.image, result.imageSize)) {
+  if (auto error = WriteImage(medium, companions, request.label, request.image, result.imageSize)) {
     result.errors.push_back(*error);
   }
   return result;

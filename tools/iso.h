@@ -32,7 +32,9 @@ struct ImageResult {
 
 // Writes the image: the package made from the application's files in
 // sourceDir, the setup program and, when its name ends in ".exe", an
-// "autorun.inf" that starts it and shows its icon. The same input gives the
+// "autorun.inf" that starts it and shows its icon; a Linux setup program
+// laid out with what it carries (a "qt.conf" beside it) brings that file
+// and its folder "lib" along. The same input gives the
 // same bytes: every time stamp is fixed and nothing is random. The image is
 // written under a temporary name and renamed when complete.
 ImageResult PackImage(const ImageRequest& request);

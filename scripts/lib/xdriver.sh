@@ -241,9 +241,16 @@ xdriver_viewable() {
 # stalls about two seconds and keys go to the window under the pointer.
 xdriver_start_wm() {
   local waited=0
-  "${XDRIVER_WM:-openbox}" --sm-disable >>"$XDRIVER_XVFB_LOG" 2>&1 &
+  local wm=${XDRIVER_WM:-openbox}
+  # No session manager to talk to; xfwm4 without its compositor, which
+  # Xvfb's missing extensions would only warn about.
+  case $wm in
+    xfwm4) xfwm4 --sm-client-disable --compositor=off ;;
+    icewm) icewm ;;
+    *) "$wm" --sm-disable ;;
+  esac >>"$XDRIVER_XVFB_LOG" 2>&1 &
   XDRIVER_WM_PID=$!
-  # openbox marks the screen as managed once it runs.
+  # The window manager marks the screen as managed once it runs.
   while [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" != *"window id"* ]]; do
     if ! kill -0 "$XDRIVER_WM_PID" 2>/dev/null || [ "$waited" -ge $((XDRIVER_TIMEOUT * 10)) ]; then
       echo "the window manager did not start" >&2

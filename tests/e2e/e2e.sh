@@ -3,7 +3,9 @@
 # 1024 x 768 and 120 pixels per inch, driven with the keyboard and the mouse
 # as a person would, its installed files checked against the package. The
 # window-manager cases run it under openbox at 96, 120 and 144 pixels per
-# inch and look at the windows' frames and stacking. The cases that both
+# inch and look at the windows' frames and stacking; window-manager-xfwm4
+# runs the same under xfwm4 (by hand: now and then xfwm4 leaves the chooser
+# below the setup window after a click on the setup window). The cases that both
 # programs share are in cases.sh; here are how the program starts, the
 # tool, the chooser's cases on drive C:, the disc on drive D: and the Linux
 # program's own cases.
@@ -65,6 +67,9 @@ fi
 # The window manager's cases: 96 and 120 pixels per inch on 1024 x 768,
 # 144 on 1920 x 1080.
 case $case_name in
+  window-manager-xfwm4)
+    export XDRIVER_WM=xfwm4 XDRIVER_DPI=120
+    ;;
   window-manager-*)
     export XDRIVER_WM=openbox XDRIVER_DPI=${case_name#window-manager-}
     [ "$XDRIVER_DPI" != 144 ] || export XDRIVER_SCREEN=1920x1080
@@ -155,7 +160,11 @@ case $case_name in
     start_program "$setup_name"
     setup=$(xdriver_window "Setup ...")
     frame_of setup "$setup"
-    [ "$setup_left $setup_top $setup_width $setup_height" = "0 0 $screen_width $screen_height" ] ||
+    # xfwm4 maximises a window as large as the screen and then leaves out
+    # its side and bottom borders, so that a 5 px strip of desktop shows
+    # around it; not checked there.
+    [ "$XDRIVER_WM" = xfwm4 ] ||
+      [ "$setup_left $setup_top $setup_width $setup_height" = "0 0 $screen_width $screen_height" ] ||
       fail "the setup window's frame is $setup_left,$setup_top ${setup_width}x$setup_height"
     # openbox offers to minimise every window; with no taskbar to bring it
     # back from, a minimised window of the program comes back by itself.

@@ -2,6 +2,9 @@
 // the screen, text metrics and message windows.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
@@ -33,6 +36,46 @@ QColor ToQColor(TColor color) {
 
 namespace {
 
+// Once a message window is dismissed, its window manager chooses the next
+// window to activate, and some choose one of their own (xfwm4: the window
+// on top, the target dialog that stays on top) after the program has
+// activated the window the user was in. Until the user's next key or
+// click, or the next window the program shows, a window of the program
+// that is activated in its place hands the activation back to it.
+class KeepActivation : public QObject {
+ public:
+  explicit KeepActivation(QWidget* window) : QObject(window), window_(window) {}
+
+  // From now on.
+  void Start() { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+        deleteLater();
+        break;
+      case QEvent::Show:
+        // A window the program opens next is active by right.
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) deleteLater();
+        break;
+      case QEvent::WindowActivate:
+        if (watched != window_ && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && window_->isVisible()) {
+          window_->activateWindow();
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 // The message window belongs to the window the user was in, and that
 // window has the focus back where it was once the message is dismissed.
 class MessageWindowPeer : public ws::MessageWindowPeer {
@@ -40,7 +83,8 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
   explicit MessageWindowPeer(const MessageRequest& request)
       : active_(QApplication::activeWindow()),
         focus_(active_ != nullptr ? active_->focusWidget() : nullptr),
-        window_(std::make_unique<MessageWindowDialog>(request, active_)) {
+        window_(std::make_unique<MessageWindowDialog>(request, active_)),
+        keep_(active_ != nullptr ? new KeepActivation(active_) : nullptr) {
     QObject::connect(window_.get(), &QDialog::finished, [this] { dismissed_ = true; });
     window_->show();
   }
@@ -50,6 +94,7 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
       active_->raise();
       active_->activateWindow();
       if (focus_ != nullptr) focus_->setFocus(Qt::OtherFocusReason);
+      if (keep_ != nullptr) keep_->Start();
     }
   }
   MessageWindowPeer(const MessageWindowPeer&) = delete;
@@ -61,8 +106,35 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
   QPointer<QWidget> active_;
   QPointer<QWidget> focus_;
   std::unique_ptr<MessageWindowDialog> window_;
+  // Owned by the window the user was in.
+  QPointer<KeepActivation> keep_;
   bool dismissed_ = false;
 };
+
+// The forms are laid out for Arial. Where the system resolves it to no font
+// of Arial's metrics (Arial itself, Liberation Sans, Arimo), the program's
+// texts would not fit their controls; then Liberation Sans, which a disc
+// carries beside the program in lib/fonts (scripts/bundle-setup), stands in.
+void UseCarriedFontWhereArialIsMissing() {
+  const QStringList metricCompatible = {"Arial", "Liberation Sans", "Arimo"};
+  if (metricCompatible.contains(QFontInfo(QFont("Arial")).family())) return;
+  const QDir fonts(QCoreApplication::applicationDirPath() + "/lib/fonts");
+  bool carried = false;
+  for (const QString& name : fonts.entryList({"*.ttf"}, QDir::Files)) {
+    carried = QFontDatabase::addApplicationFont(fonts.filePath(name)) >= 0 || carried;
+  }
+  if (carried) QFont::insertSubstitution("Arial", "Liberation Sans");
+}
+
+// In a Wayland session that also runs an X server (Xwayland), the program
+// takes its windows to X11, where a program may place its windows and the
+// window manager honours modality and stacking; unless the user chose a
+// platform.
+void PreferX11WhereBothRun() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
+}
 
 }  // namespace
 
@@ -71,11 +143,22 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
 ApplicationPeer::ApplicationPeer(int& /*argc*/, char** argv) : argv_{argv[0], nullptr} {
   // The forms rescale themselves to the screen's density.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  PreferX11WhereBothRun();
   app_ = std::make_unique<QApplication>(argc_, argv_.data());
+  UseCarriedFontWhereArialIsMissing();
   QApplication::setStyle(QStyleFactory::create("Windows"));
   QApplication::setPalette(QApplication::style()->standardPalette());
   // The program ends when it says so, not when its last window goes.
   QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// On Wayland, Qt 6.4 now and then hangs while it takes down its connection
+// to the compositor (its event thread waits for a read that never comes),
+// and the program would never end. Its windows are gone by now, and the
+// process ends without that.
+ApplicationPeer::~ApplicationPeer() {
+  // NOLINTNEXTLINE(bugprone-unused-return-value): left to the end of the process
+  if (QGuiApplication::platformName().startsWith("wayland")) static_cast<void>(app_.release());
 }
 
 void ApplicationPeer::SetDefaultFont(const TFont& font) { QApplication::setFont(ToQFont(font)); }

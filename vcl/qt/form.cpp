@@ -94,7 +94,7 @@ void FormPeer::SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) {
 }
 
 void FormPeer::Show() {
-  widget()->show();
+  ShowWindow(widget());
   // After show(), which clears the mark on a window that is no dialog.
   if (owner_ != nullptr) SetTransientFor(widget(), owner_);
   widget()->raise();

@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,23 @@ xcb_connection_t* X11Connection() {
   if (QGuiApplication::platformName() != "xcb") return nullptr;
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+bool OnWayland() { return QGuiApplication::platformName().startsWith("wayland"); }
+
+// On Wayland the title bar is Qt's own, and its minimise box minimises the
+// native window without telling the widget; the window comes back from
+// there as from any other minimise.
+void BringBackFromMinimiseBox(QWidget* window) {
+  constexpr const char* kWatched = "naltepMinimiseWatched";
+  if (!OnWayland() || window->windowHandle() == nullptr || window->property(kWatched).toBool()) {
+    return;
+  }
+  window->setProperty(kWatched, true);
+  QObject::connect(window->windowHandle(), &QWindow::windowStateChanged, window,
+                   [window](Qt::WindowState state) {
+                     if (state == Qt::WindowMinimized) BringBack(window);
+                   });
 }
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
@@ -99,10 +118,20 @@ std::optional<QMargins> WindowManagerExtents(QWidget* window) {
   return std::nullopt;
 }
 
+// Set on a window while a modal window blocks it.
+constexpr const char* kBlocked = "naltepBlocked";
+
+// Set on a modal window from its showing until it is active: until then an
+// activation of another window is the compositor's, not the user's.
+constexpr const char* kShownAnew = "naltepShownAnew";
+
 // Brings a modal window back the moment the window manager minimised it
 // (with it, the window manager may have minimised the windows it belongs
 // to), and whenever another window of the program is activated while it is
-// out of sight.
+// out of sight. On Wayland a program cannot tell whether its window is
+// covered: a full-screen window that the user clicks may rise above the
+// modal window it waits for, so the modal window is shown anew whenever a
+// window that it blocks is activated (once, until it is active again).
 class KeepInSightFilter : public QObject {
  public:
   static constexpr const char* kName = "KeepInSight";
@@ -117,7 +146,24 @@ class KeepInSightFilter : public QObject {
         watched == window_ && event->type() == QEvent::WindowStateChange && OutOfSight();
     const bool otherActivated =
         watched != window_ && event->type() == QEvent::WindowActivate && OutOfSight();
-    if (minimised || otherActivated) BringBack(window_);
+    auto* other = qobject_cast<QWidget*>(watched);
+    // Qt tells a window when a modal window blocks it and when no longer.
+    if (other != nullptr && other->isWindow() &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)) {
+      other->setProperty(kBlocked, event->type() == QEvent::WindowBlocked);
+    }
+    const bool blocked = other != nullptr && other->isWindow() && other != window_ &&
+                         other->property(kBlocked).toBool() &&
+                         event->type() == QEvent::WindowActivate;
+    const bool blockedActivated = OnWayland() && blocked && !window_->property(kShownAnew).toBool();
+    if (watched == window_ && event->type() == QEvent::WindowActivate) {
+      window_->setProperty(kShownAnew, false);
+    }
+    if (minimised || otherActivated || blockedActivated) BringBack(window_);
+    if (watched == window_ && event->type() == QEvent::Show) {
+      window_->setProperty(kShownAnew, true);
+      BringBackFromMinimiseBox(window_);
+    }
     return false;
   }
 
@@ -156,11 +202,26 @@ void SetTransientFor(QWidget* window, QWidget* owner) {
 
 void BringBack(QWidget* window) {
   QTimer::singleShot(0, window, [window] {
+    // A Wayland compositor hides a minimised window until the user brings
+    // it back, and a program cannot ask it to; a new surface it shows.
+    if (OnWayland() && window->isVisible()) window->hide();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
+    if (window->windowHandle() != nullptr)
+      window->windowHandle()->setWindowState(Qt::WindowNoState);
+    ShowWindow(window);
     window->raise();
     window->activateWindow();
   });
+}
+
+void ShowWindow(QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (OnWayland() && screen != nullptr && window->geometry() == screen->geometry()) {
+    window->showFullScreen();
+  } else {
+    window->show();
+  }
+  BringBackFromMinimiseBox(window);
 }
 
 void KeepInSight(QWidget* window, bool keep) {

@@ -25,8 +25,15 @@ void MoveFrame(QWidget* window, int left, int top);
 void SetTransientFor(QWidget* window, QWidget* owner);
 
 // Shows a window that was minimised or hidden again, raised and active,
-// once the event that took it out of sight has been handled.
+// once the event that took it out of sight has been handled. Where the
+// windowing system offers no way back from minimised (Wayland), the window
+// is shown anew.
 void BringBack(QWidget* window);
+
+// Shows a top-level window. Where no program may place its windows
+// (Wayland), a window that covers the screen asks to be full-screen, so
+// that it does cover it, title bar and all.
+void ShowWindow(QWidget* window);
 
 // While `keep` is set: a modal window that the user minimised, or that
 // went out of sight otherwise, comes back, raised and active, as soon as

@@ -22,6 +22,9 @@ namespace vcl::qt {
 class ApplicationPeer : public ws::ApplicationPeer {
  public:
   ApplicationPeer(int& argc, char** argv);
+  ~ApplicationPeer() override;
+  ApplicationPeer(const ApplicationPeer&) = delete;
+  ApplicationPeer& operator=(const ApplicationPeer&) = delete;
 
   void SetDefaultFont(const TFont& font) override;
   void SetIcon(const char* const* xpm) override;

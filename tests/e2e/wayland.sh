@@ -1,0 +1,218 @@
+#!/bin/bash
+# The disc's Linux program (build/bundle) in a Wayland session: weston,
+# Debian's reference compositor, on its X11 backend in a private Xvfb, so
+# that keys and clicks reach it through that X server as from a keyboard
+# and a mouse, and its screen can be taken.
+#
+#   xwayland       the session also runs Xwayland: the program takes its
+#                  windows to X11 and installs by keys there
+#   wayland-only   no X server: the setup window covers the screen
+#                  (full-screen), the target dialog that the user minimises
+#                  from the title bar Qt draws comes back, and so does the
+#                  dialog hidden by a click on the full-screen window; the
+#                  chooser beside the dialog takes its keys; keys install
+#
+# Where weston cannot run here the case says why and is skipped (77).
+#
+# Usage: wayland.sh CASE BUILD_DIR
+set -euo pipefail
+
+case_name=$1
+build=$(cd "$2" && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
+. "$top/scripts/lib/xdriver.sh"
+. "$top/tests/e2e/cases.sh"
+
+skip() {
+  echo "SKIP ($case_name): $*"
+  exit 77
+}
+command -v weston >/dev/null || skip "no weston here (scripts/install-deps installs it)"
+[ "$case_name" != xwayland ] || command -v Xwayland >/dev/null ||
+  skip "no Xwayland here (scripts/install-deps installs it)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/naltep-wayland-XXXXXX")
+shots=$build/e2e-screenshots/wayland-$case_name
+rm -rf "$shots"
+mkdir -p "$shots" "$work/c" "$work/content" "$work/runtime"
+chmod 700 "$work/runtime"
+weston_pid=
+cleanup() {
+  if [ $? -ne 0 ]; then
+    xdriver_x_state >&2
+    import -window root "$shots/failure.png" 2>/dev/null &&
+      echo "the screen at the failure: $shots/failure.png" >&2
+    xdriver_setup_output >&2
+    echo "--- what weston printed:" >&2
+    tail -n 20 "$work/weston.log" >&2 || true
+  fi
+  if [ -n "${XDRIVER_SETUP_PID:-}" ]; then
+    pkill -P "$XDRIVER_SETUP_PID" 2>/dev/null || true
+    wait "$XDRIVER_SETUP_PID" 2>/dev/null || true
+    XDRIVER_SETUP_PID=
+  fi
+  if [ -n "$weston_pid" ]; then
+    kill "$weston_pid" 2>/dev/null || true
+    wait "$weston_pid" 2>/dev/null || true
+  fi
+  xdriver_stop_x
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+tool() { "$build/naltep" "$@"; }
+cp "$top"/demo/content/* "$work/content/"
+cp "$build/naltrain-demo" "$work/content/NALTrain.exe"
+package=$work/disc.iso
+tool pack --iso --setup "$build/bundle/setup" "$work/content" "$package" >/dev/null
+mkdir "$work/disc"
+bsdtar -xf "$package" -C "$work/disc"
+target=$work/c/NAL_TEP
+export NALTEP_DRIVES="C=$work/c;D=$work/disc;Z=/"
+
+xdriver_start_x
+host_display=$DISPLAY
+export XDG_RUNTIME_DIR=$work/runtime
+socket=wayland-naltep-$$
+weston_options=(--backend=x11-backend.so --use-pixman --width=1024 --height=768
+  --socket="$socket" --idle-time=0)
+[ "$case_name" != xwayland ] || weston_options+=(--xwayland)
+weston "${weston_options[@]}" >"$work/weston.log" 2>&1 &
+weston_pid=$!
+waited=0
+until [ -S "$XDG_RUNTIME_DIR/$socket" ] && output=$(xdotool search --classname '^weston' | tail -n 1); do
+  kill -0 "$weston_pid" 2>/dev/null || skip "weston does not run here: $(tail -n 3 "$work/weston.log")"
+  [ "$waited" -lt 200 ] || fail "weston did not come up"
+  sleep 0.1
+  waited=$((waited + 1))
+done
+
+# The compositor's screen, as the X server shows it.
+shot() {
+  sleep 0.5
+  DISPLAY=$host_display import -window "$output" "$1"
+}
+
+# The colour of a pixel of a screenshot, as RRGGBB.
+pixel() {
+  convert "$1" -crop "1x1+$2+$3" -format '%[hex:p{0,0}]' info: | cut -c1-6
+}
+
+# Keys through the compositor, as from the keyboard.
+keys() {
+  DISPLAY=$host_display xdotool windowfocus "$output" key --delay 80 "$@"
+  sleep 0.5
+}
+
+# Prints "LEFT TOP RIGHT BOTTOM" of what is not the setup window's blue in
+# a screenshot, the setup window's own titles and buttons and weston's
+# panel left out: the windows in front of it.
+in_front() {
+  convert "$1" -fill white +opaque '#0000FF' -fill black -opaque '#0000FF' \
+    -draw 'rectangle 0,0 1023,95' -draw 'rectangle 780,670 975,710' \
+    -trim -format '%X %Y %w %h' info: |
+    awk '{ x = $1 + 0; y = $2 + 0; print x, y, x + $3 - 1, y + $4 - 1 }'
+}
+
+# Takes screenshots into $1 until what stands in front of the setup window
+# is the same in two of them (a window that comes up is drawn in full,
+# title bar and all, before the user acts on it) and is at least $2 px
+# wide; prints its bounds.
+settled_front() {
+  local before= now tries=0 left top right bottom
+  while :; do
+    shot "$1"
+    now=$(in_front "$1")
+    read -r left top right bottom <<<"$now"
+    [ "$now" != "$before" ] || [ $((right - left)) -lt "$2" ] || break
+    [ "$tries" -lt 30 ] || return 1
+    before=$now
+    tries=$((tries + 1))
+  done
+  echo "$now"
+}
+
+# How many pixels of a screenshot are white.
+white_pixels() {
+  convert "$1" -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h)]' info:
+}
+
+case $case_name in
+  xwayland)
+    xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
+      "$work/weston.log" | tail -n 1)
+    [ -n "$xwayland_display" ] || fail "weston names no Xwayland display"
+    export WAYLAND_DISPLAY=$socket DISPLAY=$xwayland_display
+    xdriver_start_setup "$work/disc/setup"
+    # The windows are X11 windows: xdotool finds them on Xwayland's display
+    # and types into them there. (weston's own X11 window manager places
+    # them where it likes, so their places are not checked here.)
+    xdriver_window "Setup ..." >/dev/null
+    shot "$shots/setup-window.png"
+    xdriver_keys "Setup ..." Return
+    xdriver_keys "Zielverzeichnis..." Return
+    xdriver_window "..." >/dev/null
+    shot "$shots/success.png"
+    xdriver_keys "..." Return
+    expect_exit_status 0
+    expect_installed "$target"
+    ;;
+
+  wayland-only)
+    export WAYLAND_DISPLAY=$socket
+    unset DISPLAY
+    xdriver_start_setup "$work/disc/setup"
+    export DISPLAY=$host_display
+    waited=0
+    until shot "$work/start.png" && [ "$(pixel "$work/start.png" 5 760)" = 0000FF ]; do
+      [ "$waited" -lt 40 ] || fail "no setup window on the screen"
+      waited=$((waited + 1))
+    done
+    # Drawn in full and active before the first key.
+    settled_front "$shots/setup-window.png" 0 >/dev/null || fail "the screen does not settle"
+    # Full-screen: no title bar above the blue, and "Starten" where the
+    # screen's size puts it.
+    [ "$(pixel "$work/start.png" 600 40)" = 0000FF ] ||
+      fail "the setup window has a title bar or does not reach the top"
+    [ "$(pixel "$work/start.png" 800 690)" != 0000FF ] ||
+      fail "no \"Starten\" at the setup window's bottom right: it is not full-screen"
+
+    keys Return
+    front=$(settled_front "$shots/target-dialog.png" 400) ||
+      fail "no target dialog in front of the setup window"
+    read -r left top right bottom <<<"$front"
+    # The minimise box of the title bar Qt draws: third from the right.
+    DISPLAY=$host_display xdotool mousemove $((right - 65)) $((top + 15)) click 1
+    shot "$shots/dialog-minimised.png"
+    read -r left top right bottom <<<"$(in_front "$shots/dialog-minimised.png")"
+    [ $((right - left)) -gt 400 ] || fail "the minimised target dialog stayed out of sight"
+
+    # A click on the full-screen setup window, which the dialog blocks.
+    DISPLAY=$host_display xdotool mousemove 500 600 click 1
+    shot "$shots/setup-window-clicked.png"
+    read -r left top right bottom <<<"$(in_front "$shots/setup-window-clicked.png")"
+    [ $((right - left)) -gt 400 ] || fail "the target dialog went behind the setup window"
+
+    # The chooser beside the dialog takes the keys: Tab to "Ändern" opens
+    # it; Return presses its "Abbrechen", which has the focus; back in the
+    # dialog, Shift+Tab goes from "Ändern" to "Akzeptieren".
+    keys Tab Return
+    settled_front "$shots/chooser.png" 400 >/dev/null || fail "the screen does not settle"
+    # The chooser's directory list is white, as the dialog's edit is.
+    [ "$(white_pixels "$shots/chooser.png")" -gt 30000 ] || fail "no chooser came up"
+    keys Return
+    settled_front "$shots/dialog-after-chooser.png" 400 >/dev/null || fail "no dialog"
+    [ "$(white_pixels "$shots/dialog-after-chooser.png")" -lt 20000 ] ||
+      fail "the chooser's Abbrechen did not get the key"
+    keys shift+Tab Return
+    settled_front "$shots/success.png" 200 >/dev/null || fail "no success message"
+    keys Return
+    expect_exit_status 0
+    expect_installed "$target"
+    ;;
+
+  *)
+    fail "no such case"
+    ;;
+esac
+echo "ok ($case_name)"
