@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/fill.h"
+#include "support/win32/pending_messages.h"
 #include "vcl/win32/win32peer.h"
 #include "win/windows/text.h"
 
@@ -20,7 +21,7 @@ HWND WindowOf(const vcl::TControl& control) { return static_cast<HWND>(control.P
 // Handles the messages that wait, then paints whatever is still to be
 // painted in the control's window.
 void Settle(HWND window) {
-  vcl::win32::ProcessPendingMessages();
+  testsupport::ProcessPendingMessages();
   RedrawWindow(GetAncestor(window, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   GdiFlush();
 }
@@ -89,7 +90,7 @@ void TakeLine(vcl::TDriveComboBox& box) {
   const UINT scan = MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC);
   PostMessageW(combo, WM_KEYDOWN, VK_RETURN, static_cast<LPARAM>(1 | scan << 16));
   PostMessageW(combo, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(1 | scan << 16 | 3u << 30));
-  vcl::win32::ProcessPendingMessages();
+  testsupport::ProcessPendingMessages();
 }
 
 void WaitUntilPainted(vcl::TControl& control) { Settle(WindowOf(control)); }

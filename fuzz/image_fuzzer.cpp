@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/naltep_run.h"
 #include "fuzz/package_bytes.h"
-#include "tools/cli.h"
 
 namespace {
 
@@ -33,29 +33,15 @@ using fuzz::Bytes;
 using fuzz::DataAt;
 using fuzz::Expect;
 using fuzz::kEntryCount;
+using fuzz::Naltep;
 using fuzz::ReadHostFile;
+using fuzz::Run;
 using fuzz::WriteHostFile;
 
 constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kSystemArea = 16 * kBlock;
-constexpr int kDatFirst = 5;  // the entries of the program file's parts
-constexpr int kDatLast = 11;
 
 fs::path workDir;
-
-struct Run {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Run Naltep(const std::vector<std::string>& args) {
-  Run run{};
-  const naltep::Console console{[&run](const std::string& text) { run.out += text; },
-                                [&run](const std::string& text) { run.err += text; }};
-  run.status = naltep::RunCommand(args, console);
-  return run;
-}
 
 std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
   return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
@@ -120,7 +106,8 @@ bool CleanPackage(const Bytes& package) {
   for (int number = 1; number <= kEntryCount; ++number) {
     const std::optional<Bytes> data = DataAt(package, at);
     if (!data) return false;
-    if (number >= kDatFirst && number <= kDatLast && !DataAt(*data, 0)) return false;
+    if (number >= fuzz::kFirstPartNumber && number <= fuzz::kLastPartNumber && !DataAt(*data, 0))
+      return false;
     at += 4 + data->size();
   }
   return true;

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/naltep_run.h"
 #include "fuzz/package_bytes.h"
-#include "tools/cli.h"
 
 namespace {
 
@@ -42,12 +42,14 @@ using fuzz::kEntryCount;
 using fuzz::kEntryNames;
 using fuzz::kProgramFileName;
 using fuzz::LengthAt;
+using fuzz::Naltep;
 using fuzz::ReadHostFile;
+using fuzz::Run;
 using fuzz::WriteHostFile;
 
 // naltep list numbers the entries from 1: "dat1" is entry 5, "dat7" entry 11.
-constexpr int kFirstPartNumber = fuzz::kFirstPartIndex + 1;
-constexpr int kLastPartNumber = kFirstPartNumber + fuzz::kPartCount - 1;
+using fuzz::kFirstPartNumber;
+using fuzz::kLastPartNumber;
 
 // The folder of this process's files: the package and the installation.
 fs::path workDir;
@@ -138,20 +140,6 @@ Bytes ProgramFile(const Package& package) {
 }
 
 // ---- naltep list ---------------------------------------------------------------
-
-struct Run {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Run Naltep(const std::vector<std::string>& args) {
-  Run run{};
-  const naltep::Console console{[&run](const std::string& text) { run.out += text; },
-                                [&run](const std::string& text) { run.err += text; }};
-  run.status = naltep::RunCommand(args, console);
-  return run;
-}
 
 // The words of list's row for entry `number`.
 std::vector<std::string> RowOf(const Package& package, int number) {

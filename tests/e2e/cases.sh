@@ -100,6 +100,18 @@ unmount_disc() {
   [ -z "${disc_folder:-}" ] || disc_unmount "$disc_folder"
 }
 
+# The Linux disc as a user gets it: the demo's files packed with the
+# setup program that carries its libraries (build/bundle) into the image
+# $1/disc.iso, and its files laid out as the disc shows them in $1/disc.
+bundle_disc() {
+  mkdir -p "$1/content" "$1/disc"
+  cp "$top"/demo/content/* "$1/content/"
+  cp "$build/naltrain-demo" "$1/content/NALTrain.exe"
+  "$build/naltep" pack --iso --setup "$build/bundle/setup" "$1/content" "$1/disc.iso" >/dev/null ||
+    fail "naltep could not pack the Linux disc"
+  bsdtar -xf "$1/disc.iso" -C "$1/disc" || fail "bsdtar could not read the Linux disc"
+}
+
 install_by_keyboard() {
   xdriver_keys "Setup ..." Return
   xdriver_keys "Zielverzeichnis..." Return

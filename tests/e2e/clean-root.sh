@@ -69,10 +69,7 @@ inside=${work#"$root"}
 mkdir -p "$work/content" "$work/c"
 cleanup() {
   if [ $? -ne 0 ]; then
-    xdriver_x_state >&2
-    import -window root "$shots/failure.png" 2>/dev/null &&
-      echo "the screen at the failure: $shots/failure.png" >&2
-    xdriver_setup_output >&2
+    xdriver_failure "$shots/failure.png"
   fi
   xdriver_stop_x
   rm -rf "$work"
@@ -80,12 +77,8 @@ cleanup() {
 trap cleanup EXIT
 
 tool() { "$build/naltep" "$@"; }
-cp "$top"/demo/content/* "$work/content/"
-cp "$build/naltrain-demo" "$work/content/NALTrain.exe"
+bundle_disc "$work"
 package=$work/disc.iso
-tool pack --iso --setup "$build/bundle/setup" "$work/content" "$package" >/dev/null
-mkdir "$work/disc"
-bsdtar -xf "$package" -C "$work/disc"
 target=$work/c/NAL_TEP
 
 xdriver_start_x

@@ -39,10 +39,7 @@ chmod 700 "$work/runtime"
 weston_pid=
 cleanup() {
   if [ $? -ne 0 ]; then
-    xdriver_x_state >&2
-    import -window root "$shots/failure.png" 2>/dev/null &&
-      echo "the screen at the failure: $shots/failure.png" >&2
-    xdriver_setup_output >&2
+    xdriver_failure "$shots/failure.png"
     echo "--- what weston printed:" >&2
     tail -n 20 "$work/weston.log" >&2 || true
   fi
@@ -61,12 +58,8 @@ cleanup() {
 trap cleanup EXIT
 
 tool() { "$build/naltep" "$@"; }
-cp "$top"/demo/content/* "$work/content/"
-cp "$build/naltrain-demo" "$work/content/NALTrain.exe"
+bundle_disc "$work"
 package=$work/disc.iso
-tool pack --iso --setup "$build/bundle/setup" "$work/content" "$package" >/dev/null
-mkdir "$work/disc"
-bsdtar -xf "$package" -C "$work/disc"
 target=$work/c/NAL_TEP
 export NALTEP_DRIVES="C=$work/c;D=$work/disc;Z=/"
 
@@ -180,17 +173,17 @@ case $case_name in
     keys Return
     front=$(settled_front "$shots/target-dialog.png" 400) ||
       fail "no target dialog in front of the setup window"
-    read -r left top right bottom <<<"$front"
+    read -r left upper right bottom <<<"$front"
     # The minimise box of the title bar Qt draws: third from the right.
-    DISPLAY=$host_display xdotool mousemove $((right - 65)) $((top + 15)) click 1
+    DISPLAY=$host_display xdotool mousemove $((right - 65)) $((upper + 15)) click 1
     shot "$shots/dialog-minimised.png"
-    read -r left top right bottom <<<"$(in_front "$shots/dialog-minimised.png")"
+    read -r left upper right bottom <<<"$(in_front "$shots/dialog-minimised.png")"
     [ $((right - left)) -gt 400 ] || fail "the minimised target dialog stayed out of sight"
 
     # A click on the full-screen setup window, which the dialog blocks.
     DISPLAY=$host_display xdotool mousemove 500 600 click 1
     shot "$shots/setup-window-clicked.png"
-    read -r left top right bottom <<<"$(in_front "$shots/setup-window-clicked.png")"
+    read -r left upper right bottom <<<"$(in_front "$shots/setup-window-clicked.png")"
     [ $((right - left)) -gt 400 ] || fail "the target dialog went behind the setup window"
 
     # The chooser beside the dialog takes the keys: Tab to "Ändern" opens

@@ -131,7 +131,7 @@ TEST(CoreVisibleSubdirectories, AreSortedWithoutRegardToCaseWithoutHiddenOnesOrF
 
 // The keys the list is sorted by: a name's key is made once, and the keys
 // compare as bytes in the order the system shows the names in, case aside.
-TEST(NameSortKey, KeysCompareInTheSystemsOrderAndIgnoreCase) {
+TEST(CoreNameSortKey, KeysCompareInTheSystemsOrderAndIgnoreCase) {
   const std::vector<std::string> ordered = {"Alpha", "alpha2",  "Anwendungen", "Äpfel",
                                             "beta",  "Übungen", "Ümlaut 2",    "zeta"};
   for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {

@@ -10,27 +10,16 @@
 
 #include "support/driver.h"
 #include "support/win32/driver_win32.h"
+#include "support/win32/pending_messages.h"
 #include "vcl/win32/win32peer.h"
 
 namespace testdriver {
 
+using testsupport::ProcessPendingMessages;
+
 namespace {
 
 HWND WindowOf(const vcl::TControl& control) { return static_cast<HWND>(control.Peer().Handle()); }
-
-// Processes the messages that are waiting, as the message loop would, and
-// returns: what a click or a key caused has happened when a driver call
-// returns.
-void ProcessPendingMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    vcl::win32::HandleLoopMessage(msg);
-  }
-}
 
 UINT VirtualKey(Key key) {
   switch (key) {
