@@ -4,11 +4,11 @@
 # as a person would, its installed files checked against the package. The
 # window-manager cases run it under openbox at 96, 120 and 144 pixels per
 # inch and look at the windows' frames and stacking; window-manager-xfwm4
-# runs the same under xfwm4 (by hand: now and then xfwm4 leaves the chooser
-# below the setup window after a click on the setup window). The cases that both
-# programs share are in cases.sh; here are how the program starts, the
-# tool, the chooser's cases on drive C:, the disc on drive D: and the Linux
-# program's own cases.
+# runs the same under xfwm4, which keeps the chooser above the setup window
+# only where it knew the chooser's owner, the target dialog, when the
+# chooser was first shown. The cases that both programs share are in
+# cases.sh; here are how the program starts, the tool, the chooser's cases
+# on drive C:, the disc on drive D: and the Linux program's own cases.
 #
 # Usage: e2e.sh CASE BUILD_DIR
 set -euo pipefail

@@ -86,7 +86,12 @@ void FormPeer::Move(int left, int top) { MoveFrame(widget(), left, top); }
 
 void FormPeer::SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) {
   fixedSize_ = fixedSize;
-  Qt::WindowFlags flags = dialogFrame ? Qt::Dialog : Qt::Window;
+  // A window with an owner is a dialog to Qt, which then names the owner
+  // to the window manager (WM_TRANSIENT_FOR) before the window is first
+  // shown. Named only once it is shown, the owner comes too late for some
+  // window managers (xfwm4): they keep the window below the owner's layer,
+  // and a click on another window of the program lifts that above it.
+  Qt::WindowFlags flags = dialogFrame || owner_ != nullptr ? Qt::Dialog : Qt::Window;
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
            Qt::WindowCloseButtonHint;
   if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
@@ -95,8 +100,6 @@ void FormPeer::SetBorder(bool fixedSize, bool dialogFrame, bool stayOnTop) {
 
 void FormPeer::Show() {
   ShowWindow(widget());
-  // After show(), which clears the mark on a window that is no dialog.
-  if (owner_ != nullptr) SetTransientFor(widget(), owner_);
   widget()->raise();
   widget()->activateWindow();
 }

@@ -191,15 +191,6 @@ void MoveFrame(QWidget* window, int left, int top) {
   window->move(left + frame.left() - known.x(), top + frame.top() - known.y());
 }
 
-void SetTransientFor(QWidget* window, QWidget* owner) {
-  xcb_connection_t* connection = X11Connection();
-  if (connection == nullptr) return;
-  const auto ownerId = static_cast<xcb_window_t>(owner->winId());
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
-                      XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
-  xcb_flush(connection);
-}
-
 void BringBack(QWidget* window) {
   QTimer::singleShot(0, window, [window] {
     // A Wayland compositor hides a minimised window until the user brings

@@ -17,13 +17,6 @@ QMargins FrameMargins(QWidget* window);
 // Puts the outer top-left corner of a top-level window at a screen point.
 void MoveFrame(QWidget* window, int left, int top);
 
-// Marks a top-level window as belonging to `owner` for the window manager
-// (X11's WM_TRANSIENT_FOR), which then keeps it above its owner, and above
-// whatever its owner stays above, while it stays usable beside a modal
-// owner. Qt marks only dialogs and tool windows so. Creates both native
-// windows.
-void SetTransientFor(QWidget* window, QWidget* owner);
-
 // Shows a window that was minimised or hidden again, raised and active,
 // once the event that took it out of sight has been handled. Where the
 // windowing system offers no way back from minimised (Wayland), the window
