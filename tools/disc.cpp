@@ -199,8 +199,10 @@ class TreeReader {
         position = blockEnd;
         continue;
       }
-      const std::size_t nameLength = length >= kMinRecordLength ? record[32] : 0;
-      if (length < kMinRecordLength || position + length > blockEnd || 33 + nameLength > length) {
+      // The name's length is read only from a record that lies whole in its block.
+      const bool fits = length >= kMinRecordLength && position + length <= blockEnd;
+      const std::size_t nameLength = fits ? record[32] : 0;
+      if (!fits || 33 + nameLength > length) {
         Problem(std::string(view_) + ": " + shown + ": a damaged record at byte " +
                 std::to_string(position) + " of the folder; the rest of it not read");
         return;
