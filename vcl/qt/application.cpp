@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
@@ -12,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -20,9 +20,16 @@
 
 namespace vcl::qt {
 
+namespace {
+
+// The family that shows the forms' Arial (ChooseArialFamily).
+QString arialFamily = QStringLiteral("Arial");
+
+}  // namespace
+
 QFont ToQFont(const TFont& font) {
   QFont qfont = QApplication::font();
-  qfont.setFamily(ToQString(font.Name));
+  qfont.setFamily(font.Name == "Arial" ? arialFamily : ToQString(font.Name));
   qfont.setPixelSize(font.Height);
   qfont.setBold(font.Bold);
   qfont.setItalic(font.Italic);
@@ -111,19 +118,35 @@ class MessageWindowPeer : public ws::MessageWindowPeer {
   bool dismissed_ = false;
 };
 
-// The forms are laid out for Arial. Where the system resolves it to no font
-// of Arial's metrics (Arial itself, Liberation Sans, Arimo), the program's
-// texts would not fit their controls; then Liberation Sans, which a disc
-// carries beside the program in lib/fonts (scripts/bundle-setup), stands in.
-void UseCarriedFontWhereArialIsMissing() {
-  const QStringList metricCompatible = {"Arial", "Liberation Sans", "Arimo"};
-  if (metricCompatible.contains(QFontInfo(QFont("Arial")).family())) return;
+// The forms are laid out for Arial's metrics. Where Arial is missing, a
+// font of its metrics is mostly installed under a name of its own
+// (Liberation Sans, Arimo); the forms' texts are shown in that, asked for
+// by that name, which Qt finds at once (asked for as Arial, Qt would search
+// fontconfig's fallbacks once per style before the first window could be
+// painted). Where none of them is installed, the texts would not fit their
+// controls; then Liberation Sans, which a disc carries beside the program
+// in lib/fonts (scripts/bundle-setup), stands in.
+void ChooseArialFamily() {
+  const QStringList installed = QFontDatabase::families();
+  const auto isInstalled = [&installed](const QString& family) {
+    // A family that several foundries make is listed once per foundry,
+    // as "Family [Foundry]".
+    return std::any_of(installed.begin(), installed.end(), [&family](const QString& name) {
+      return name == family || name.startsWith(family + " [");
+    });
+  };
+  for (const QString family : {"Arial", "Liberation Sans", "Arimo"}) {
+    if (isInstalled(family)) {
+      arialFamily = family;
+      return;
+    }
+  }
   const QDir fonts(QCoreApplication::applicationDirPath() + "/lib/fonts");
   bool carried = false;
   for (const QString& name : fonts.entryList({"*.ttf"}, QDir::Files)) {
     carried = QFontDatabase::addApplicationFont(fonts.filePath(name)) >= 0 || carried;
   }
-  if (carried) QFont::insertSubstitution("Arial", "Liberation Sans");
+  if (carried) arialFamily = QStringLiteral("Liberation Sans");
 }
 
 // In a Wayland session that also runs an X server (Xwayland), the program
@@ -145,7 +168,7 @@ ApplicationPeer::ApplicationPeer(int& /*argc*/, char** argv) : argv_{argv[0], nu
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   PreferX11WhereBothRun();
   app_ = std::make_unique<QApplication>(argc_, argv_.data());
-  UseCarriedFontWhereArialIsMissing();
+  ChooseArialFamily();
   QApplication::setStyle(QStyleFactory::create("Windows"));
   QApplication::setPalette(QApplication::style()->standardPalette());
   // The program ends when it says so, not when its last window goes.
