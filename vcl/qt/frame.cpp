@@ -14,9 +14,10 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vcl::qt {
@@ -48,12 +49,17 @@ void BringBackFromMinimiseBox(QWidget* window) {
                    });
 }
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+// An atom stays the X server's for as long as the connection lasts, so
+// each name is asked for once: every question is a round trip.
+xcb_atom_t Atom(xcb_connection_t* connection, const std::string& name) {
+  static std::map<std::string, xcb_atom_t> known;
+  if (const auto found = known.find(name); found != known.end()) return found->second;
   const auto cookie =
-      xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+      xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str());
   const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
       xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  if (!reply) return XCB_ATOM_NONE;
+  return known[name] = reply->atom;
 }
 
 // The values of a 32-bit property; empty when the window has none.
@@ -89,10 +95,12 @@ std::optional<QMargins> WindowManagerExtents(QWidget* window) {
                     static_cast<int>(v[3]));
   };
   if (auto known = read()) return known;
-  // A window manager that did not answer for this window once is not asked
-  // again: every question would wait its full second.
-  constexpr const char* kUnanswered = "naltepFrameUnanswered";
-  if (window->property(kUnanswered).toBool()) return std::nullopt;
+  // A window manager that did not answer for this window once, or cannot
+  // be asked, is not asked again: every question is a round trip to the X
+  // server, and an unanswered one waits its full second.
+  constexpr const char* kNotAsked = "naltepFrameNotAsked";
+  if (window->property(kNotAsked).toBool()) return std::nullopt;
+  window->setProperty(kNotAsked, true);
 
   const xcb_window_t root = RootOf(connection, id);
   const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
@@ -110,11 +118,11 @@ std::optional<QMargins> WindowManagerExtents(QWidget* window) {
                  XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char*>(&message));
   xcb_flush(connection);
-  for (int waited = 0; waited < 1000; waited += 5) {
+  // Asked every millisecond: the answer comes within one or two.
+  for (int waited = 0; waited < 1000; ++waited) {
     if (auto answered = read()) return answered;
-    QThread::msleep(5);
+    QThread::msleep(1);
   }
-  window->setProperty(kUnanswered, true);
   return std::nullopt;
 }
 
