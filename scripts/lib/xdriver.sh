@@ -62,7 +62,7 @@ xdriver_stop_x() {
     wait "$XDRIVER_SETUP_PID" 2>/dev/null || true
   fi
   if [ -n "${XDRIVER_WM_PID:-}" ]; then
-    kill "$XDRIVER_WM_PID" 2>/dev/null || true
+    xdriver_kill_tree "$XDRIVER_WM_PID"
     wait "$XDRIVER_WM_PID" 2>/dev/null || true
   fi
   if [ -n "${XDRIVER_XVFB_PID:-}" ]; then
@@ -73,6 +73,13 @@ xdriver_stop_x() {
   XDRIVER_SETUP_PID=
   XDRIVER_WM_PID=
   XDRIVER_XVFB_PID=
+}
+
+# Ends a process and every process it started, the last started first.
+xdriver_kill_tree() {
+  local child
+  for child in $(pgrep -P "$1"); do xdriver_kill_tree "$child"; done
+  kill "$1" 2>/dev/null || true
 }
 
 # Starts a setup program in the background at $XDRIVER_DPI pixels per inch,
@@ -243,9 +250,11 @@ xdriver_start_wm() {
   local waited=0
   local wm=${XDRIVER_WM:-openbox}
   # No session manager to talk to; xfwm4 without its compositor, which
-  # Xvfb's missing extensions would only warn about.
+  # Xvfb's missing extensions would only warn about. xfwm4 reads its
+  # settings from Xfconf, a service on the session bus, and does not start
+  # without one: it gets a bus of its own, which ends with it.
   case $wm in
-    xfwm4) xfwm4 --sm-client-disable --compositor=off ;;
+    xfwm4) dbus-run-session -- xfwm4 --sm-client-disable --compositor=off ;;
     icewm) icewm ;;
     *) "$wm" --sm-disable ;;
   esac >>"$XDRIVER_XVFB_LOG" 2>&1 &
