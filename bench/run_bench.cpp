@@ -1,7 +1,7 @@
 // naltep_bench: runs the benchmarks side by side and prints their table.
 //
 //   naltep_bench --build DIR [--work DIR] [--sizes 64,128,256,512,1024]
-//                [--rounds N] [--startup-rounds N] [--keep]
+//                [--rounds N] [--startup-rounds N] [--startup-only] [--keep]
 //
 // --build is the build tree that holds setup and bench/; --work a folder on
 // the file system to measure (default: DIR/bench-data), emptied when done
@@ -19,9 +19,13 @@
 // a run are deleted before writeback would start, so none reaches the disk
 // and no run pays for another's.
 //
-// Start-up: setup and bench_hello, each until its first window has been
-// painted (bench_first_paint), alternating, offscreen and, when Xvfb is
-// installed, on a private X server.
+// Start-up: setup, bench_window (the setup window made directly with Qt)
+// and bench_hello (a minimal Qt program), each until its first window has
+// been painted (bench_first_paint), in turns, offscreen and, when Xvfb is
+// installed, on a private X server; and, where valgrind is installed, the
+// instructions each executes to its first painted window offscreen, which
+// no other load on the machine changes. --startup-only measures nothing
+// else.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -60,7 +64,7 @@ constexpr const char* kFloorBackings[] = {"heap", "mmap", "thp", "reuse", "reuse
 
 constexpr const char* kUsage =
     "naltep_bench --build DIR [--work DIR] [--sizes 64,128,256,512,1024] [--rounds N] "
-    "[--startup-rounds N] [--keep]";
+    "[--startup-rounds N] [--startup-only] [--keep]";
 
 struct Options {
   fs::path build;
@@ -68,6 +72,7 @@ struct Options {
   std::vector<std::uint64_t> sizes = {64, 128, 256, 512, 1024};
   int rounds = 9;
   int startupRounds = 21;
+  bool startupOnly = false;
   bool keep = false;
 };
 
@@ -409,22 +414,61 @@ class XServer {
   std::string display_;
 };
 
-// Milliseconds to the first painted window: medians and best runs.
+// The programs timed to their first painted window, and where they lie in
+// the build tree.
+const std::vector<std::pair<std::string, fs::path>> kStartupPrograms = {
+    {"setup", "setup"}, {"window", "bench/bench_window"}, {"hello", "bench/bench_hello"}};
+
+// Milliseconds to the first painted window, median and best run, per
+// program; and the instructions each executed to it (offscreen, where
+// valgrind is installed).
 struct StartupFigures {
-  double setup = 0;
-  double hello = 0;
-  double bestSetup = 0;
-  double bestHello = 0;
+  std::map<std::string, double> median;
+  std::map<std::string, double> best;
+  std::map<std::string, std::uint64_t> instructions;
 };
 
-StartupFigures MeasureStartup(const Options& options, const Env& platform) {
-  const fs::path mark = options.work / "first-paint";
-  const fs::path log = options.work / "bench.log";
+Env FirstPaintEnv(const Options& options, const Env& platform, const fs::path& mark) {
   Env env = platform;
   env.emplace_back("LD_PRELOAD", (options.build / "bench" / "libbench_first_paint.so").string());
   env.emplace_back("BENCH_FIRST_PAINT_FILE", mark.string());
-  const std::vector<std::pair<std::string, fs::path>> programs = {
-      {"setup", options.build / "setup"}, {"hello", options.build / "bench" / "bench_hello"}};
+  return env;
+}
+
+bool OnPath(const std::string& program) {
+  std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+  std::string folder;
+  while (std::getline(path, folder, ':')) {
+    if (access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// The instructions a program executes from its loader to its first painted
+// window, as callgrind counts them.
+std::uint64_t CountInstructions(const Options& options, const fs::path& program,
+                                const Env& platform) {
+  const fs::path log = options.work / "callgrind.log";
+  fs::remove(log);
+  Run({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program.string()},
+      FirstPaintEnv(options, platform, options.work / "first-paint"), log, 300);
+  std::ifstream in(log);
+  std::string line;
+  std::uint64_t count = 0;
+  while (std::getline(in, line)) {
+    if (const auto at = line.find("Collected : "); at != std::string::npos) {
+      count = std::stoull(line.substr(at + 12));
+    }
+  }
+  if (count == 0)
+    Fail("callgrind counted nothing for " + program.string() + ", see " + log.string());
+  return count;
+}
+
+StartupFigures MeasureStartup(const Options& options, const Env& platform, bool countInstructions) {
+  const fs::path mark = options.work / "first-paint";
+  const fs::path log = options.work / "bench.log";
+  const Env env = FirstPaintEnv(options, platform, mark);
 
   auto runOnce = [&](const fs::path& program) {
     fs::remove(mark);
@@ -436,18 +480,24 @@ StartupFigures MeasureStartup(const Options& options, const Env& platform) {
   };
 
   std::map<std::string, std::vector<double>> times;
+  const std::size_t count = kStartupPrograms.size();
   for (int round = -2; round < options.startupRounds; ++round) {
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-      const auto& [name, program] = programs[(i + static_cast<std::size_t>(round + 2)) % 2];
-      const double ms = runOnce(program);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto& [name, program] =
+          kStartupPrograms[(i + static_cast<std::size_t>(round + 2)) % count];
+      const double ms = runOnce(options.build / program);
       if (round >= 0) times[name].push_back(ms);  // the first two rounds warm up
     }
   }
-  auto best = [](const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-  };
-  return {Median(times["setup"]), Median(times["hello"]), best(times["setup"]),
-          best(times["hello"])};
+  StartupFigures figures;
+  for (const auto& [name, program] : kStartupPrograms) {
+    figures.median[name] = Median(times[name]);
+    figures.best[name] = *std::min_element(times[name].begin(), times[name].end());
+    if (countInstructions) {
+      figures.instructions[name] = CountInstructions(options, options.build / program, platform);
+    }
+  }
+  return figures;
 }
 
 std::string FirstLine(const fs::path& file, const std::string& prefix) {
@@ -554,12 +604,15 @@ void PrintSummary(const SizeResult& r, const std::map<std::string, long>& bare,
   const double extra = static_cast<double>(engine.maxRssKib - bare.at("engine")) / 1024;
   std::printf("| engine peak RSS above its bare run / largest entry | %.4f | | | 1.00 |\n",
               extra / MiB(r.shape.LargestEntry()));
-  row("setup start-up / minimal Qt program, offscreen", offscreen.setup, offscreen.hello,
-      offscreen.bestSetup, offscreen.bestHello, "", "");
-  if (onX) {
-    row("setup start-up / minimal Qt program, Xvfb", onX->setup, onX->hello, onX->bestSetup,
-        onX->bestHello, "", "");
-  }
+  auto startup = [&row](const char* platform, const StartupFigures& f, const char* other,
+                        const char* what, const char* goal) {
+    row(std::string("setup start-up / ") + what + ", " + platform, f.median.at("setup"),
+        f.median.at(other), f.best.at("setup"), f.best.at(other), "", goal);
+  };
+  startup("offscreen", offscreen, "hello", "minimal Qt program", "1.10");
+  if (onX) startup("Xvfb", *onX, "hello", "minimal Qt program", "1.10");
+  startup("offscreen", offscreen, "window", "the setup window in plain Qt", "");
+  if (onX) startup("Xvfb", *onX, "window", "the setup window in plain Qt", "");
 }
 
 void PrintThroughput(const SizeResult& r) {
@@ -635,14 +688,36 @@ void PrintMemory(const SizeResult& r, const std::map<std::string, long>& bare) {
 void PrintStartup(const StartupFigures& offscreen, const std::optional<StartupFigures>& onX) {
   std::printf("\n### Start-up to the first painted window (ms)\n\n");
   std::printf(
-      "| platform | setup, median | best | minimal Qt program, median | best | ratio of medians "
-      "|\n|---|---:|---:|---:|---:|---:|\n");
+      "| platform | setup, median | best | setup window in plain Qt, median | best | minimal Qt "
+      "program, median | best | setup / plain-Qt window, medians | setup / minimal, medians "
+      "|\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   auto row = [](const char* platform, const StartupFigures& f) {
-    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %s |\n", platform, f.setup, f.bestSetup,
-                f.hello, f.bestHello, Ratio(f.setup, f.hello).c_str());
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s |\n", platform,
+                f.median.at("setup"), f.best.at("setup"), f.median.at("window"),
+                f.best.at("window"), f.median.at("hello"), f.best.at("hello"),
+                Ratio(f.median.at("setup"), f.median.at("window")).c_str(),
+                Ratio(f.median.at("setup"), f.median.at("hello")).c_str());
   };
   row("offscreen", offscreen);
   if (onX) row("Xvfb", *onX);
+  if (offscreen.instructions.empty()) {
+    std::printf("\nInstructions not counted: valgrind is not installed.\n");
+    return;
+  }
+  std::printf(
+      "\n### Instructions to the first painted window, offscreen (callgrind)\n\n"
+      "| program | instructions | / minimal Qt program | / setup window in plain Qt |\n"
+      "|---|---:|---:|---:|\n");
+  const auto& count = offscreen.instructions;
+  for (const auto& [name, label] : std::vector<std::pair<std::string, std::string>>{
+           {"setup", "`setup`"}, {"window", "`bench_window`"}, {"hello", "`bench_hello`"}}) {
+    std::printf(
+        "| %s | %.1f million | %s | %s |\n", label.c_str(),
+        static_cast<double>(count.at(name)) / 1e6,
+        Ratio(static_cast<double>(count.at(name)), static_cast<double>(count.at("hello"))).c_str(),
+        Ratio(static_cast<double>(count.at(name)), static_cast<double>(count.at("window")))
+            .c_str());
+  }
 }
 
 std::vector<std::uint64_t> ParseSizes(const std::string& text) {
@@ -660,6 +735,10 @@ Options ParseOptions(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--keep") {
       options.keep = true;
+      continue;
+    }
+    if (arg == "--startup-only") {
+      options.startupOnly = true;
       continue;
     }
     if (i + 1 >= argc) Fail("usage: " + std::string(kUsage));
@@ -698,6 +777,27 @@ int main(int argc, char** argv) {
   std::printf("- load average before: %s\n", LoadAverage().c_str());
   std::fflush(stdout);
 
+  auto measureStartup = [&options] {
+    std::fprintf(stderr, "start-up, offscreen\n");
+    const StartupFigures offscreen =
+        MeasureStartup(options, {{"QT_QPA_PLATFORM", "offscreen"}}, OnPath("valgrind"));
+    std::optional<StartupFigures> onX;
+    XServer x;
+    if (!x.Display().empty()) {
+      std::fprintf(stderr, "start-up, Xvfb %s\n", x.Display().c_str());
+      onX = MeasureStartup(options, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}}, false);
+    }
+    return std::make_pair(offscreen, onX);
+  };
+  if (options.startupOnly) {
+    const auto [offscreen, onX] = measureStartup();
+    std::printf("- load average after: %s\n", LoadAverage().c_str());
+    std::printf("- rounds: %d for start-up\n", options.startupRounds);
+    PrintStartup(offscreen, onX);
+    if (!options.keep) fs::remove_all(options.work);
+    return 0;
+  }
+
   // The package, the files it installs, their archive and one output
   // (the floor without the join leaves its part files as well).
   const std::uint64_t needed = 5 * options.sizes.back() * 1024 * 1024;
@@ -712,16 +812,7 @@ int main(int argc, char** argv) {
   const SizeResult& largest = results.back();
   const std::map<std::string, long> bare = BareRss(options, largest.bestFloor.substr(6));
 
-  std::fprintf(stderr, "start-up, offscreen\n");
-  const StartupFigures offscreen = MeasureStartup(options, {{"QT_QPA_PLATFORM", "offscreen"}});
-  std::optional<StartupFigures> onX;
-  {
-    XServer x;
-    if (!x.Display().empty()) {
-      std::fprintf(stderr, "start-up, Xvfb %s\n", x.Display().c_str());
-      onX = MeasureStartup(options, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
-    }
-  }
+  const auto [offscreen, onX] = measureStartup();
   std::printf("- load average after: %s\n", LoadAverage().c_str());
   std::printf("- rounds: %d per package size, %d for start-up\n", options.rounds,
               options.startupRounds);
