@@ -1,5 +1,6 @@
 #include "vcl/win32/accessible.h"
 
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -255,15 +256,21 @@ class Accessible : public IAccessible {
   ULONG references_ = 1;
 };
 
-// The window property that keeps a control's own window procedure.
-constexpr wchar_t kOwnProc[] = L"NaltepOwnProc";
+// Each such control's own window procedure. Kept in the program's memory,
+// not in a window property: a property is read through the window server
+// under Wine, once for every message, and a list that takes 30,000 lines
+// gets as many messages.
+std::map<HWND, WNDPROC>& OwnProcedures() {
+  static std::map<HWND, WNDPROC> procedures;
+  return procedures;
+}
 
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto own = FromNumber<WNDPROC>(reinterpret_cast<LONG_PTR>(GetPropW(hwnd, kOwnProc)));
+  const WNDPROC own = OwnProcedures().at(hwnd);
   if (message == WM_GETOBJECT) return AnswerGetObject(hwnd, wParam, lParam, &NativeSource);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
-    RemovePropW(hwnd, kOwnProc);
+    OwnProcedures().erase(hwnd);
   }
   return CallWindowProcW(own, hwnd, message, wParam, lParam);
 }
@@ -288,9 +295,9 @@ LRESULT AnswerGetObject(HWND hwnd, WPARAM wParam, LPARAM lParam, SourceFinder fi
 }
 
 void AnswerForReaders(HWND control) {
-  const LONG_PTR own =
-      SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc));
-  SetPropW(control, kOwnProc, FromNumber<HANDLE>(own));
+  // Known before the first message reaches ControlProc.
+  OwnProcedures()[control] = FromNumber<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
+  SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc));
 }
 
 void NotifyValueChange(HWND hwnd) {
