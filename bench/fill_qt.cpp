@@ -35,6 +35,13 @@ class PaintWatch : public QObject {
  public:
   void Watch(QObject* widget) { widget->installEventFilter(this); }
   bool Take(QObject* widget) { return painted_.erase(widget) > 0; }
+  // What a list painted before its model took new lines does not count.
+  void ForgetOnReset(QAbstractItemView* view) {
+    if (!resetWatched_.insert(view).second) return;
+    QObject* canvas = view->viewport();
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, this,
+                     [this, canvas] { painted_.erase(canvas); });
+  }
   void Forget() { painted_.clear(); }
 
  protected:
@@ -45,6 +52,7 @@ class PaintWatch : public QObject {
 
  private:
   std::set<QObject*> painted_;
+  std::set<QAbstractItemView*> resetWatched_;
 };
 
 PaintWatch& Watch() {
@@ -145,6 +153,10 @@ void TakeLine(vcl::TDriveComboBox& box) {
 void WaitUntilPainted(vcl::TControl& control) {
   auto* widget = static_cast<QWidget*>(control.Peer().Handle());
   Watch().Watch(Canvas(widget));
+  // The directory list is painted when it shows its new lines: the window
+  // is painted again as the drive list closes, before the folders are read,
+  // and that paint of the list does not count.
+  if (auto* view = qobject_cast<QAbstractItemView*>(widget)) Watch().ForgetOnReset(view);
   WaitForPaint(widget);
 }
 
