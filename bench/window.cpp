@@ -1,13 +1,13 @@
 // The setup window made directly with Qt Widgets: what any Qt program pays
 // to show that window, and so the floor of the setup program's start-up.
 // The same screen-sized blue window with its icon and caption, the same
-// labels in the same faces, sizes and colours (the titles with their
-// shadows), the hidden gauge and the two buttons, in Qt's "Windows" style
-// at Qt's own pixel sizes; no stored form, no neutral core, no widget set
-// of ours. The faces' sizes follow the screen's density as the setup
-// program's do (its controls' sizes are left as stored). The minimal Qt program (hello.cpp) shows
-// one small window in the system's default face; this one shows the three faces the setup window
-// must show.
+// labels in the same faces and colours (the titles with their shadows),
+// the hidden gauge and the two buttons, in Qt's "Windows" style; no stored
+// form, no neutral core, no widget set of ours. The faces' pixel sizes
+// follow the screen's density as the setup program's do; the controls keep
+// their stored sizes. The minimal Qt program (hello.cpp) shows one small
+// window in the system's default face; this one shows the three faces that
+// the setup window must show.
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
