@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
       int lines = 0;
       const double ms = Milliseconds([&] { lines = floor.Fill(hostPath); });
       Check(lines == count, "the floor does not show the " + name + " folders of " + hostPath);
+      // Back to C:'s few lines, untimed, as the chooser goes back: each
+      // timed fill starts from a short list, so that both pay for a list
+      // that grows its scroll bar.
+      floor.Fill(folders.homeHost);
       return ms;
     };
     for (int round = -1; round < rounds; ++round) {

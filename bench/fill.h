@@ -10,11 +10,13 @@
 namespace fillbench {
 
 // Where the folders lie: the drive letter and the Windows path of the
-// folder that holds them, and its host path.
+// folder that holds them, and its host path; and the host path of C:'s
+// root, where the list goes back between the timed runs.
 struct Folders {
   char letter;
   std::string windowsRoot;
   std::string hostRoot;
+  std::string homeHost;
 };
 
 // Makes the folder `hostRoot` reachable on a drive other than C:, with C:

@@ -128,7 +128,7 @@ Folders PrepareDrives(const std::string& hostRoot) {
   std::atexit([] { rmdir(empty); });
   win::SetDriveTable({{'C', empty}, {'D', hostRoot}});
   win::SetCurrentDirectory("C:\\");
-  return {'D', "D:", hostRoot};
+  return {'D', "D:", hostRoot, empty};
 }
 
 void SetDriveDirectory(const std::string& windowsPath) {

@@ -58,7 +58,7 @@ Folders PrepareDrives(const std::string& hostRoot) {
     std::exit(1);
   }
   SetCurrentDirectoryW(L"C:\\");
-  return {letter, root, root};
+  return {letter, root, root, "C:\\"};
 }
 
 void SetDriveDirectory(const std::string& windowsPath) {
@@ -116,7 +116,9 @@ int Floor::Fill(const std::string& hostFolder) {
   // The subfolders, each name's sort key made once, one sort.
   std::vector<std::pair<std::string, std::wstring>> keyed;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((WidePath(hostFolder) + L"\\*").c_str(), &found);
+  std::wstring pattern = WidePath(hostFolder);
+  if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
+  HANDLE search = FindFirstFileW((pattern + L'*').c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring name = found.cFileName;
