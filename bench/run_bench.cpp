@@ -445,13 +445,12 @@ bool OnPath(const std::string& program) {
 }
 
 // The instructions a program executes from its loader to its first painted
-// window, as callgrind counts them.
-std::uint64_t CountInstructions(const Options& options, const fs::path& program,
-                                const Env& platform) {
+// window, as callgrind counts them; `env` holds the first-paint hook.
+std::uint64_t CountInstructions(const Options& options, const fs::path& program, const Env& env) {
   const fs::path log = options.work / "callgrind.log";
   fs::remove(log);
-  Run({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program.string()},
-      FirstPaintEnv(options, platform, options.work / "first-paint"), log, 300);
+  Run({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program.string()}, env,
+      log, 300);
   std::ifstream in(log);
   std::string line;
   std::uint64_t count = 0;
@@ -494,7 +493,7 @@ StartupFigures MeasureStartup(const Options& options, const Env& platform, bool 
     figures.median[name] = Median(times[name]);
     figures.best[name] = *std::min_element(times[name].begin(), times[name].end());
     if (countInstructions) {
-      figures.instructions[name] = CountInstructions(options, options.build / program, platform);
+      figures.instructions[name] = CountInstructions(options, options.build / program, env);
     }
   }
   return figures;
