@@ -186,7 +186,8 @@ TEST_F(IsoTest, AnImageHoldsTheMediumAndIsTheSameEachTime) {
     EXPECT_EQ(OnDisc(Host("a.iso"), view.files[2], view.options), Text(autorun));
   }
 
-  // A disc for the Linux program has no autorun.inf; a label of its own.
+  // A disc for the Linux program has its autorun.sh instead; a label of its
+  // own.
   WriteHostFile(Host("setup"), setup);
   run = Naltep({"pack", "--iso", "--label=DISC_2", "--setup", Host("setup"), Host("source"),
                 Host("linux.iso")});
@@ -194,7 +195,7 @@ TEST_F(IsoTest, AnImageHoldsTheMediumAndIsTheSameEachTime) {
   EXPECT_EQ(Label(ReadHostFile(Host("linux.iso"))), "DISC_2");
   EXPECT_EQ(OnDisc(Host("linux.iso"), "setup"), setup);
   run = RunProgram("bsdtar", {"-tf", Host("linux.iso")}, drive_.Root());
-  EXPECT_EQ(run.out, ".\nNALTEP\nsetup\n");
+  EXPECT_EQ(run.out, ".\nautorun.sh\nNALTEP\nsetup\n");
 }
 
 // The image ends in zeros, as burning tools pad a disc, counted in its
