@@ -255,6 +255,21 @@ struct ProgramOptions {
   bool noLinux = false;
 };
 
+// Says that no program of `kind` was found, and where pack looked.
+void ReportNotFound(naltep::ProgramKind kind, const std::string& dir) {
+  std::string looked;
+  if (!dir.empty()) {
+    for (const std::string& candidate : naltep::LookupPaths(kind, dir)) {
+      looked += (looked.empty() ? " (looked for " : ", ") + candidate;
+    }
+    looked += ")";
+  }
+  Report(std::string("no ") + naltep::KindName(kind) + " setup program found" + looked +
+         "; give --setup PATH, or " +
+         (kind == naltep::ProgramKind::kWindows ? "--no-windows" : "--no-linux") +
+         " to leave it out");
+}
+
 // The programs for the medium: those given, else those looked up beside
 // this naltep; nothing, after saying why, when one that is wanted is not
 // found.
@@ -268,24 +283,17 @@ std::optional<naltep::Programs> ChoosePrograms(const ProgramOptions& options) {
   for (const ProgramKind kind : {ProgramKind::kWindows, ProgramKind::kLinux}) {
     const bool windows = kind == ProgramKind::kWindows;
     if (windows ? options.noWindows : options.noLinux) continue;
-    const std::optional<std::string> path = dir.empty() ? std::nullopt : naltep::LookUp(kind, dir);
+    const std::optional<std::string> path =
+        dir.empty() ? std::nullopt : naltep::LookUp(kind, dir);
     (windows ? found.windowsProgram : found.linuxProgram) = path;
 #ifdef _WIN32
     // naltep.exe packs what stands beside it; a Linux program rarely does.
     if (!windows) continue;
 #endif
-    if (path) continue;
-    std::string looked;
-    if (!dir.empty()) {
-      for (const std::string& candidate : naltep::LookupPaths(kind, dir)) {
-        looked += (looked.empty() ? " (looked for " : ", ") + candidate;
-      }
-      looked += ")";
+    if (!path) {
+      ReportNotFound(kind, dir);
+      missing = true;
     }
-    Report(std::string("no ") + naltep::KindName(kind) + " setup program found" + looked +
-           "; give --setup PATH, or " + (windows ? "--no-windows" : "--no-linux") +
-           " to leave it out");
-    missing = true;
   }
   if (missing) return std::nullopt;
   return found;

@@ -289,6 +289,13 @@ std::optional<std::string> WriteImage(const TempDir& medium, const std::vector<M
   // libisofs gives out change from run to run.
   iso_write_opts_set_rrip_version_1_10(opts.get(), 1);
   iso_write_opts_set_replace_mode(opts.get(), 1, 0, 1, 1);
+  // Joliet names as the usual disc tools write them: without ";1", and
+  // without a dot that the name does not hold ("NALTEP", not "NALTEP.").
+  iso_write_opts_set_omit_version_numbers(opts.get(), 2);
+  iso_write_opts_set_no_force_dots(opts.get(), 2);
+  // One time for every file in every view: the records of all three trees
+  // carry the Rock Ridge time stamp, not the volume's own time.
+  iso_write_opts_set_dir_rec_mtime(opts.get(), 7);
   iso_write_opts_set_replace_timestamps(opts.get(), 2);
   iso_write_opts_set_default_timestamp(opts.get(), kTimestamp);
   iso_write_opts_set_always_gmt(opts.get(), 1);

@@ -75,15 +75,14 @@ constexpr std::ptrdiff_t kRootRecordAt = 156;
 
 // The views of a disc as bsdtar (libarchive) reads them, Linux's (Rock
 // Ridge), Windows' (Joliet) and the bare ISO 9660 names, with the names
-// each gives NALTEP, setup.exe and autorun.inf (Windows drops the dot at
-// the end of "NALTEP.").
+// each gives NALTEP, setup.exe and autorun.inf.
 const struct {
   const char* name;
   std::vector<std::string> options;
   std::vector<std::string> files;
 } kViews[] = {
     {"Rock Ridge", {}, {"NALTEP", "setup.exe", "autorun.inf"}},
-    {"Joliet", {"--options", "iso9660:!rockridge"}, {"NALTEP.", "setup.exe", "autorun.inf"}},
+    {"Joliet", {"--options", "iso9660:!rockridge"}, {"NALTEP", "setup.exe", "autorun.inf"}},
     {"ISO 9660",
      {"--options", "iso9660:!rockridge,iso9660:!joliet"},
      {"NALTEP", "SETUP.EXE", "AUTORUN.INF"}},
@@ -377,8 +376,8 @@ TEST_F(IsoTest, DamagedImagesAreRefusedByListAndVerify) {
 
   // Windows' record of NALTEP points at setup.exe's data, or at its place
   // with NALTEP's size.
-  const std::ptrdiff_t jolietPackage = RecordOf(image, Ucs2("NALTEP.;1"));
-  const std::ptrdiff_t jolietSetup = RecordOf(image, Ucs2("setup.exe;1"));
+  const std::ptrdiff_t jolietPackage = RecordOf(image, Ucs2("NALTEP"));
+  const std::ptrdiff_t jolietSetup = RecordOf(image, Ucs2("setup.exe"));
   Bytes jolietElsewhere = image;
   std::copy(image.begin() + jolietSetup + 2, image.begin() + jolietSetup + 18,
             jolietElsewhere.begin() + jolietPackage + 2);
@@ -424,7 +423,7 @@ TEST_F(IsoTest, DamagedImagesAreRefusedByListAndVerify) {
        "NALTEP: Windows (Joliet) reads 3000 bytes, Linux (Rock Ridge) ", false},
       {"joliet-other-bytes.iso", jolietOtherBytes,
        "NALTEP: Windows (Joliet) reads other bytes than Linux (Rock Ridge)", false},
-      {"joliet-loop.iso", jolietLoop, "Windows (Joliet): setup.exe;1 leads back to a folder",
+      {"joliet-loop.iso", jolietLoop, "Windows (Joliet): setup.exe leads back to a folder",
        false},
       {"iso-loop.iso", isoLoop, "ISO 9660: setup.exe leads back to a folder", true},
   };
