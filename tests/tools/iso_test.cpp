@@ -120,29 +120,6 @@ void PutBoth32(Bytes& bytes, std::ptrdiff_t at, std::uint32_t value) {
   }
 }
 
-// The name as a Joliet record holds it: UCS-2, big-endian.
-Bytes Ucs2(const std::string& name) {
-  Bytes bytes;
-  for (const char c : name) bytes.insert(bytes.end(), {0, static_cast<std::uint8_t>(c)});
-  return bytes;
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// Where the folder record whose name is `name` starts.
-std::ptrdiff_t RecordOf(const Bytes& image, const Bytes& name) {
-  for (auto at = image.begin();
-       (at = std::search(at, image.end(), name.begin(), name.end())) != image.end(); ++at) {
-    const std::ptrdiff_t name_at = at - image.begin();
-    if (name_at >= 33 && image[name_at - 1] == name.size() &&
-        image[name_at - 33] >= 33 + name.size()) {
-      return name_at - 33;
-    }
-  }
-  ADD_FAILURE() << "no record named " << std::string(name.begin(), name.end());
-  return 0;
-}
-
 // The same files give the same image, byte for byte, though they are other
 // copies with other times; the disc holds the medium a plain pack lays out,
 // as each of its readers sees it.
@@ -423,8 +400,7 @@ TEST_F(IsoTest, DamagedImagesAreRefusedByListAndVerify) {
        "NALTEP: Windows (Joliet) reads 3000 bytes, Linux (Rock Ridge) ", false},
       {"joliet-other-bytes.iso", jolietOtherBytes,
        "NALTEP: Windows (Joliet) reads other bytes than Linux (Rock Ridge)", false},
-      {"joliet-loop.iso", jolietLoop, "Windows (Joliet): setup.exe leads back to a folder",
-       false},
+      {"joliet-loop.iso", jolietLoop, "Windows (Joliet): setup.exe leads back to a folder", false},
       {"iso-loop.iso", isoLoop, "ISO 9660: setup.exe leads back to a folder", true},
   };
   fs::create_directory(Host("NAL_TEP"));
