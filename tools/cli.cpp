@@ -283,8 +283,7 @@ std::optional<naltep::Programs> ChoosePrograms(const ProgramOptions& options) {
   for (const ProgramKind kind : {ProgramKind::kWindows, ProgramKind::kLinux}) {
     const bool windows = kind == ProgramKind::kWindows;
     if (windows ? options.noWindows : options.noLinux) continue;
-    const std::optional<std::string> path =
-        dir.empty() ? std::nullopt : naltep::LookUp(kind, dir);
+    const std::optional<std::string> path = dir.empty() ? std::nullopt : naltep::LookUp(kind, dir);
     (windows ? found.windowsProgram : found.linuxProgram) = path;
 #ifdef _WIN32
     // naltep.exe packs what stands beside it; a Linux program rarely does.

@@ -160,9 +160,8 @@ std::optional<DirectoryRecord> ParseRecord(const Byte* record, std::size_t avail
   r.interleaved = record[field::kUnitSize] != 0 || record[field::kGapSize] != 0;
   r.identifier = record + field::kIdentifier;
   // A pad byte follows a name of even length.
-  const std::size_t useStart =
-      std::min(field::kIdentifier + r.identifierLength + (r.identifierLength % 2 == 0 ? 1 : 0),
-               r.length);
+  const std::size_t useStart = std::min(
+      field::kIdentifier + r.identifierLength + (r.identifierLength % 2 == 0 ? 1 : 0), r.length);
   r.systemUse = record + useStart;
   r.systemUseLength = r.length - useStart;
   return r;
@@ -374,8 +373,7 @@ class TreeReader {
 
   // Whether the folder's first two records are those of "." and ".."; the
   // root's first says whether Rock Ridge entries follow.
-  bool StartsFolder(const DirectoryRecord& record, int index, int depth,
-                    const std::string& shown) {
+  bool StartsFolder(const DirectoryRecord& record, int index, int depth, const std::string& shown) {
     if (!record.IsSpecial(static_cast<Byte>(index - 1))) {
       Problem(std::string(view_) + ": " + shown +
               ": the folder does not start with its records for . and ..; not read");
@@ -391,11 +389,11 @@ class TreeReader {
   // after saying why, when naltep cannot read it as a file or folder.
   std::optional<Disc::Node> Child(const DirectoryRecord& record, const std::string& path) {
     if (record.associated) return std::nullopt;
-    const std::string isoName = WithoutVersion(
-        joliet_ ? FromUcs2(record.identifier, record.identifierLength)
-                : std::string(reinterpret_cast<const char*>(record.identifier),
-                              record.identifierLength),
-        record.folder);
+    const std::string isoName =
+        WithoutVersion(joliet_ ? FromUcs2(record.identifier, record.identifierLength)
+                               : std::string(reinterpret_cast<const char*>(record.identifier),
+                                             record.identifierLength),
+                       record.folder);
     Disc::Node child{isoName, record.folder, record.extent, {}, joliet_ ? "" : isoName};
     if (susp_ && !RockRidgeName(record, path, child)) return std::nullopt;
     const std::string viewName = susp_ ? kLinuxView : view_;
@@ -449,8 +447,8 @@ class TreeReader {
 
   // Whether the folder takes `child`: no other of its names in the view,
   // nor of its ISO 9660 name, and no more files than the reader holds.
-  bool Admit(const Disc::Node& child, std::set<std::string>& names,
-             std::set<std::string>& isoNames, const std::string& shown) {
+  bool Admit(const Disc::Node& child, std::set<std::string>& names, std::set<std::string>& isoNames,
+             const std::string& shown) {
     const std::string viewName = susp_ ? kLinuxView : view_;
     if (!names.insert(child.name).second) {
       Problem(viewName + ": " + shown + " holds two files named " + child.name);
@@ -686,10 +684,9 @@ const Disc::Node* Lookup(const Disc::Node& tree, const std::string& path, bool b
     const std::string name = path.substr(start, end - start);
     start = end + 1;
     if (name.empty()) continue;
-    const auto child = std::find_if(node->children.begin(), node->children.end(),
-                                    [&](const Disc::Node& n) {
-                                      return (byIsoName ? n.isoName : n.name) == name;
-                                    });
+    const auto child =
+        std::find_if(node->children.begin(), node->children.end(),
+                     [&](const Disc::Node& n) { return (byIsoName ? n.isoName : n.name) == name; });
     if (child == node->children.end()) return nullptr;
     node = &*child;
   }
@@ -891,8 +888,8 @@ void Disc::ReadTrees(Reader& in, const Byte* isoRoot, const Byte* jolietRoot,
 
 std::optional<Extent> Disc::Find(const std::string& name) const {
   if (!fatal_.empty()) return std::nullopt;
-  for (const auto& [tree, byIsoName] : {std::pair{&rockRidge_, false}, std::pair{&joliet_, false},
-                                        std::pair{&rockRidge_, true}}) {
+  for (const auto& [tree, byIsoName] :
+       {std::pair{&rockRidge_, false}, std::pair{&joliet_, false}, std::pair{&rockRidge_, true}}) {
     const Node* node = Lookup(*tree, name, byIsoName);
     if (node && node != tree && !node->folder) return node->extent;
   }

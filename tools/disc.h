@@ -80,8 +80,8 @@ class Disc {
   bool Open(const std::string& image, platform::Reader& in);
   // Reads the ISO 9660 tree (with its Rock Ridge names) and the Joliet
   // tree, when there is one, and compares them.
-  void ReadTrees(platform::Reader& in, const std::uint8_t* isoRoot,
-                 const std::uint8_t* jolietRoot, std::uint64_t volumeSize);
+  void ReadTrees(platform::Reader& in, const std::uint8_t* isoRoot, const std::uint8_t* jolietRoot,
+                 std::uint64_t volumeSize);
 
   std::string fatal_;
   std::vector<std::string> problems_;
