@@ -8,6 +8,7 @@
 
 #include "tools/disc.h"
 #include "tools/iso.h"
+#include "tools/medium.h"
 #include "tools/package.h"
 #include "tools/platform.h"
 
@@ -18,8 +19,8 @@ constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 
 constexpr const char* kUsage =
-    R"(Usage: naltep pack [--setup PATH | --no-setup] SOURCE_DIR MEDIUM_DIR
-       naltep pack --iso [--label NAME] [--setup PATH | --no-setup] SOURCE_DIR IMAGE.iso
+    R"(Usage: naltep pack [PROGRAMS] SOURCE_DIR MEDIUM_DIR
+       naltep pack --iso [--label NAME] [PROGRAMS] SOURCE_DIR IMAGE.iso
        naltep list PACKAGE
        naltep verify PACKAGE TARGET_DIR
        naltep --help
@@ -30,18 +31,30 @@ Makes and checks the distribution medium of the setup program.
           NALdemo.hlp, Nal.cfg, bu_mess.1, bu_mess.2, message.1, message.2,
           phone.1, phone.2, station.1, station.2 and the program file
           NALTrain.exe, which goes into the package as seven parts. Then
-          copies the setup program beside it as MEDIUM_DIR/setup. MEDIUM_DIR
-          is created if needed. The package is written under a temporary
-          name and renamed when complete, so a failed run leaves no partial
-          package behind.
-            --setup PATH  the setup program to copy (default: the "setup"
-                          beside this naltep)
+          puts the setup programs beside it: setup.exe for Windows with an
+          autorun.inf that starts it, and setup for Linux with what it
+          carries (the rest of its folder, where a qt.conf lies beside it)
+          and an autorun.sh that a Linux desktop offers to run when the
+          disc is mounted. MEDIUM_DIR is created if needed. Everything is
+          written under a temporary name and renamed when complete, so a
+          failed run leaves no partial package behind.
+          Without --setup, pack takes both programs from beside this naltep
+          or from where the build lays them out, the first that exists of
+            Windows: DIR/setup.exe, DIR/../build-win32/setup.exe
+            Linux:   DIR/bundle/setup, DIR/setup
+          where DIR is the folder of this naltep (naltep.exe takes a Linux
+          program only when one stands beside it).
+            --setup PATH  a setup program to put on the medium instead: a
+                          Windows one when its name ends in .exe, else a
+                          Linux one; given once for each kind at most. Only
+                          the programs given go onto the medium.
+            --no-windows  leave the Windows program out
+            --no-linux    leave the Linux program out
             --no-setup    write the package only
             --iso         write the medium as the disc image IMAGE.iso
                           instead: ISO 9660 with Joliet and Rock Ridge
-                          names; with a setup program ending in .exe also
-                          an autorun.inf that starts it. The same files
-                          give the same image, byte for byte.
+                          names. The same files give the same image, byte
+                          for byte.
             --label NAME  the disc's volume label (default NALTEP): 1 to 32
                           of A to Z, 0 to 9 and _
 
@@ -210,6 +223,15 @@ int Verify(const std::string& package, const Source& source, const std::string& 
   return kSuccess;
 }
 
+// The names of what goes beside the package, for the closing line.
+std::string Beside(const std::vector<naltep::MediumFile>& files) {
+  std::string names;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + files[i].name;
+  }
+  return names;
+}
+
 int PackImage(const naltep::iso::ImageRequest& request) {
   const naltep::iso::ImageResult result = naltep::iso::PackImage(request);
   if (!result.ok()) {
@@ -220,29 +242,73 @@ int PackImage(const naltep::iso::ImageRequest& request) {
   std::string wrote = "wrote " + request.image + " (" + std::to_string(result.imageSize) +
                       " bytes), labelled " + request.label + ", with " + naltep::kPackageFileName +
                       " (" + std::to_string(result.packageSize) + " bytes)";
-  if (request.setup) wrote += " and " + naltep::SetupFileName(*request.setup);
+  if (!request.files.empty()) wrote += " and " + Beside(request.files);
   Print(wrote + "\n");
   return kSuccess;
 }
 
-// A disc image instead of a medium folder when `label` is set.
-int Pack(const std::string& source, const std::string& medium, std::optional<std::string> setup,
-         bool noSetup, const std::optional<std::string>& label) {
-  if (!setup && !noSetup) {
-    setup = naltep::SetupBesideThisProgram();
-    const auto status = naltep::platform::Status(*setup);
-    if (setup->empty() || !status || status->kind != naltep::platform::FileKind::kFile) {
-      Report("no setup program beside naltep" +
-             (setup->empty() ? std::string() : " (looked for " + *setup + ")") +
-             "; give --setup PATH, or --no-setup to write the package only");
-      return kFailure;
+// Which setup programs go onto the medium, as the command line says.
+struct ProgramOptions {
+  naltep::Programs given;
+  bool noSetup = false;
+  bool noWindows = false;
+  bool noLinux = false;
+};
+
+// Says that no program of `kind` was found, and where pack looked.
+void ReportNotFound(naltep::ProgramKind kind, const std::string& dir) {
+  std::string looked;
+  if (!dir.empty()) {
+    for (const std::string& candidate : naltep::LookupPaths(kind, dir)) {
+      looked += (looked.empty() ? " (looked for " : ", ") + candidate;
+    }
+    looked += ")";
+  }
+  Report(std::string("no ") + naltep::KindName(kind) + " setup program found" + looked +
+         "; give --setup PATH, or " +
+         (kind == naltep::ProgramKind::kWindows ? "--no-windows" : "--no-linux") +
+         " to leave it out");
+}
+
+// The programs for the medium: those given, else those looked up beside
+// this naltep; nothing, after saying why, when one that is wanted is not
+// found.
+std::optional<naltep::Programs> ChoosePrograms(const ProgramOptions& options) {
+  using naltep::ProgramKind;
+  if (options.noSetup || !options.given.Empty()) return options.given;
+  const std::string self = naltep::platform::ThisProgram();
+  const std::string dir = self.empty() ? std::string() : naltep::platform::ParentPath(self);
+  naltep::Programs found;
+  bool missing = false;
+  for (const ProgramKind kind : {ProgramKind::kWindows, ProgramKind::kLinux}) {
+    const bool windows = kind == ProgramKind::kWindows;
+    if (windows ? options.noWindows : options.noLinux) continue;
+    const std::optional<std::string> path = dir.empty() ? std::nullopt : naltep::LookUp(kind, dir);
+    (windows ? found.windowsProgram : found.linuxProgram) = path;
+#ifdef _WIN32
+    // naltep.exe packs what stands beside it; a Linux program rarely does.
+    if (!windows) continue;
+#endif
+    if (!path) {
+      ReportNotFound(kind, dir);
+      missing = true;
     }
   }
+  if (missing) return std::nullopt;
+  return found;
+}
+
+// A disc image instead of a medium folder when `label` is set.
+int Pack(const std::string& source, const std::string& medium, const ProgramOptions& options,
+         const std::optional<std::string>& label) {
+  const std::optional<naltep::Programs> programs = ChoosePrograms(options);
+  if (!programs) return kFailure;
+  const std::vector<naltep::MediumFile> files = naltep::MediumFiles(*programs);
   // Ctrl-C stops the work, which removes what it began to write; the
   // guard then ends the program as the signal would have.
   const naltep::platform::InterruptGuard guard;
-  if (label) return PackImage({source, medium, setup, *label});
-  const naltep::PackResult result = naltep::Pack({source, medium, setup});
+  if (label) return PackImage({source, medium, files, *label});
+  const naltep::PackResult result = naltep::Pack({source, medium, files});
   if (!result.ok()) {
     for (const std::string& error : result.errors) Report(error);
     Report("nothing written to " + medium);
@@ -251,9 +317,20 @@ int Pack(const std::string& source, const std::string& medium, std::optional<std
   using naltep::platform::JoinPath;
   std::string wrote = "wrote " + JoinPath(medium, naltep::kPackageFileName) + " (" +
                       std::to_string(result.packageSize) + " bytes)";
-  if (setup) wrote += " and " + JoinPath(medium, naltep::SetupFileName(*setup));
+  if (!files.empty()) wrote += " and " + Beside(files) + " beside it";
   Print(wrote + "\n");
   return kSuccess;
+}
+
+// Takes `path` as the program of its kind; false when one of that kind is
+// given already.
+bool GiveProgram(naltep::Programs& programs, const std::string& path) {
+  std::optional<std::string>& slot = naltep::KindOf(path) == naltep::ProgramKind::kWindows
+                                         ? programs.windowsProgram
+                                         : programs.linuxProgram;
+  if (slot) return false;
+  slot = path;
+  return true;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -272,8 +349,8 @@ int Run(const std::vector<std::string>& args) {
   }
 
   std::vector<std::string> operands;
-  std::optional<std::string> setup;
-  bool noSetup = false;
+  ProgramOptions programs;
+  std::vector<std::string> setups;
   bool iso = false;
   std::optional<std::string> label;
   bool optionsEnded = false;
@@ -284,12 +361,16 @@ int Run(const std::vector<std::string>& args) {
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (command == "pack" && arg == "--no-setup") {
-      noSetup = true;
+      programs.noSetup = true;
+    } else if (command == "pack" && arg == "--no-windows") {
+      programs.noWindows = true;
+    } else if (command == "pack" && arg == "--no-linux") {
+      programs.noLinux = true;
     } else if (command == "pack" && arg == "--setup") {
       if (i + 1 == args.size()) return UsageError("--setup needs a PATH");
-      setup = args[++i];
+      setups.push_back(args[++i]);
     } else if (command == "pack" && arg.starts_with("--setup=")) {
-      setup = arg.substr(std::string("--setup=").size());
+      setups.push_back(arg.substr(std::string("--setup=").size()));
     } else if (command == "pack" && arg == "--iso") {
       iso = true;
     } else if (command == "pack" && arg == "--label") {
@@ -301,8 +382,21 @@ int Run(const std::vector<std::string>& args) {
       return UsageError("unknown option '" + arg + "' for " + command);
     }
   }
-  if (setup && noSetup) return UsageError("--setup and --no-setup exclude each other");
-  if (setup && setup->empty()) return UsageError("--setup needs a PATH");
+  for (const std::string& setup : setups) {
+    if (setup.empty()) return UsageError("--setup needs a PATH");
+    if (!GiveProgram(programs.given, setup)) {
+      return UsageError(std::string("--setup given twice for the ") +
+                        naltep::KindName(naltep::KindOf(setup)) +
+                        " program; a medium carries one of each kind");
+    }
+  }
+  if (!setups.empty() && programs.noSetup) {
+    return UsageError("--setup and --no-setup exclude each other");
+  }
+  if ((programs.given.windowsProgram && programs.noWindows) ||
+      (programs.given.linuxProgram && programs.noLinux)) {
+    return UsageError("--setup gives a program that --no-windows or --no-linux leaves out");
+  }
   if (label && !iso) return UsageError("--label is for a disc image (--iso)");
   if (iso && !label) label = naltep::iso::kDefaultLabel;
 
@@ -311,7 +405,7 @@ int Run(const std::vector<std::string>& args) {
     return UsageError(command + " takes " + (wanted == 1 ? "one argument" : "two arguments") +
                       ", not " + std::to_string(operands.size()));
   }
-  if (command == "pack") return Pack(operands[0], operands[1], setup, noSetup, label);
+  if (command == "pack") return Pack(operands[0], operands[1], programs, label);
 
   // A package on a disc image is read where it lies.
   const std::optional<Source> source = Locate(operands[0]);

@@ -2,7 +2,6 @@
 // the package library's Pack, then libisofs writes that folder as the image.
 #include "tools/iso.h"
 
-#include <dirent.h>
 // The image comes out through libisofs' own copy of libburn's burn_source.
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
@@ -37,43 +36,11 @@ constexpr std::uint32_t kPaddingBlocks = 150;
 constexpr std::size_t kMaxLabelLength = 32;
 constexpr int kBlockSize = 2048;
 
-// Windows' autorun on the disc: it starts the setup program and shows its
-// icon.
-std::string Autorun(const std::string& setupName) {
-  return "[autorun]\r\nopen=" + setupName + "\r\nicon=" + setupName + "\r\n";
-}
-
-bool IsWindowsProgram(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name.ends_with(".exe");
-}
-
 // The names in a folder, sorted; none when it cannot be read.
 std::vector<std::string> SortedNames(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(path.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
+  std::vector<std::string> names = platform::FolderNames(path);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// What the Linux setup program carries beside it, laid out by
-// scripts/bundle-setup: where its folder holds a "qt.conf", that file and
-// the folder "lib" (the libraries, plugins and fonts it loads) go onto the
-// disc beside it. Host paths; none for any other program.
-std::vector<std::string> SetupCompanions(const std::string& setup) {
-  // libisofs takes host paths from the root only.
-  const std::unique_ptr<char, decltype(&std::free)> folder(
-      ::realpath(platform::ParentPath(setup).c_str(), nullptr), &std::free);
-  if (IsWindowsProgram(platform::FileName(setup)) || !folder) return {};
-  const std::string conf = platform::JoinPath(folder.get(), "qt.conf");
-  if (::access(conf.c_str(), F_OK) != 0) return {};
-  return {conf, platform::JoinPath(folder.get(), "lib")};
 }
 
 // libisofs for the time of one call; it prints nothing and keeps only its
@@ -175,14 +142,19 @@ class TempDir {
   std::string path_;
 };
 
-// Writes `bytes` as the new file `dir`/`name`.
-std::optional<std::string> WriteNewFile(const std::string& dir, const std::string& name,
-                                        const std::string& bytes) {
-  platform::Writer writer(dir, name, false);
-  const std::string path = platform::JoinPath(dir, name);
-  if (!writer.IsOpen() || !writer.Write(bytes.data(), bytes.size()) || !writer.FinishDurably() ||
-      !platform::ReplaceDurably(writer.Path(), path)) {
-    return path + ": cannot write: " + platform::LastErrorText();
+// What is wrong with the files that go onto the disc from where they lie:
+// one that is missing, or two of one name.
+std::optional<std::string> CheckSources(const std::vector<MediumFile>& files) {
+  std::vector<std::string> names = {kPackageFileName};
+  for (const MediumFile& file : files) {
+    if (std::find(names.begin(), names.end(), file.name) != names.end()) {
+      return file.name + ": two files of this name on the disc";
+    }
+    names.push_back(file.name);
+    if (file.from.empty()) continue;
+    const auto status = platform::Status(file.from);
+    if (!status) return file.from + ": " + platform::LastErrorText();
+    if (status->kind == platform::FileKind::kMissing) return file.from + ": missing";
   }
   return std::nullopt;
 }
@@ -247,32 +219,40 @@ std::optional<std::string> StreamImage(IsoImage* image, IsoWriteOpts* opts, Sink
 }
 
 // Adds the file, or the folder with all it holds, at the host path `from`
-// to the image's folder `parent`: everyone may read it, programs stay
-// programs, a folder's entries come in the order of their names. libisofs'
-// result.
-int AddTree(IsoImage* image, IsoDir* parent, const std::string& from) {
+// to the image's folder `parent` as `name`: everyone may read it, programs
+// stay programs, a folder's entries come in the order of their names.
+// libisofs' result.
+int AddTree(IsoImage* image, IsoDir* parent, const std::string& from, const std::string& name,
+            bool executable) {
   struct stat status {};
   if (::stat(from.c_str(), &status) != 0) return ISO_FILE_DOESNT_EXIST;
-  const std::string name = platform::FileName(from);
   if (!S_ISDIR(status.st_mode)) {
     IsoNode* file = nullptr;
     const int result = iso_tree_add_new_node(image, parent, name.c_str(), from.c_str(), &file);
-    if (result >= 0) iso_node_set_permissions(file, status.st_mode & 0111 ? 0555 : 0444);
+    if (result >= 0) {
+      iso_node_set_permissions(file, executable || (status.st_mode & 0111) ? 0555 : 0444);
+    }
     return result;
   }
   IsoDir* folder = nullptr;
   int result = iso_tree_add_new_dir(parent, name.c_str(), &folder);
   for (const std::string& entry : SortedNames(from)) {
     if (result < 0) break;
-    result = AddTree(image, folder, platform::JoinPath(from, entry));
+    result = AddTree(image, folder, platform::JoinPath(from, entry), entry, false);
   }
   return result;
 }
 
+// The host path of `path` from the root, which libisofs takes.
+std::string FromRoot(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  return real ? std::string(real.get()) : path;
+}
+
 // Writes the image of the folder `medium`, and of the host files and
-// folders `companions` beside what it holds, to `path`; the error, if any.
-std::optional<std::string> WriteImage(const TempDir& medium,
-                                      const std::vector<std::string>& companions,
+// folders among `files` beside what it holds, to `path`; the error, if any.
+std::optional<std::string> WriteImage(const TempDir& medium, const std::vector<MediumFile>& files,
                                       const std::string& label, const std::string& path,
                                       std::uint64_t& size) {
   const Library library;
@@ -284,13 +264,17 @@ std::optional<std::string> WriteImage(const TempDir& medium,
   int result = iso_image_new(label.c_str(), &rawImage);
   const Image image(rawImage);
   if (result < 0) return "libisofs: " + LibraryError(result);
-  std::vector<std::string> files;
-  for (const std::string& name : medium.Names())
-    files.push_back(platform::JoinPath(medium.Path(), name));
-  files.insert(files.end(), companions.begin(), companions.end());
-  for (const std::string& file : files) {
-    result = AddTree(image.get(), iso_image_get_root(image.get()), file);
-    if (result < 0) return file + ": cannot lay out the disc: " + LibraryError(result);
+  std::vector<MediumFile> nodes;
+  for (const std::string& name : medium.Names()) {
+    nodes.push_back({name, platform::JoinPath(medium.Path(), name), "", false});
+  }
+  for (const MediumFile& file : files) {
+    if (!file.from.empty()) nodes.push_back({file.name, FromRoot(file.from), "", file.executable});
+  }
+  for (const MediumFile& node : nodes) {
+    result = AddTree(image.get(), iso_image_get_root(image.get()), node.from, node.name,
+                     node.executable);
+    if (result < 0) return node.from + ": cannot lay out the disc: " + LibraryError(result);
   }
 
   IsoWriteOpts* rawOpts = nullptr;
@@ -305,6 +289,13 @@ std::optional<std::string> WriteImage(const TempDir& medium,
   // libisofs gives out change from run to run.
   iso_write_opts_set_rrip_version_1_10(opts.get(), 1);
   iso_write_opts_set_replace_mode(opts.get(), 1, 0, 1, 1);
+  // Joliet names as the usual disc tools write them: without ";1", and
+  // without a dot that the name does not hold ("NALTEP", not "NALTEP.").
+  iso_write_opts_set_omit_version_numbers(opts.get(), 2);
+  iso_write_opts_set_no_force_dots(opts.get(), 2);
+  // One time for every file in every view: the records of all three trees
+  // carry the Rock Ridge time stamp, not the volume's own time.
+  iso_write_opts_set_dir_rec_mtime(opts.get(), 7);
   iso_write_opts_set_replace_timestamps(opts.get(), 2);
   iso_write_opts_set_default_timestamp(opts.get(), kTimestamp);
   iso_write_opts_set_always_gmt(opts.get(), 1);
@@ -370,24 +361,24 @@ ImageResult PackImage(const ImageRequest& request) {
     result.errors.push_back("cannot make a temporary folder: " + std::string(std::strerror(errno)));
     return result;
   }
-  const PackResult packed = Pack({request.sourceDir, medium.Path(), request.setup});
+  // The package and the files of their own go into the temporary folder;
+  // the rest is read from where it lies.
+  std::vector<MediumFile> own;
+  for (const MediumFile& file : request.files) {
+    if (file.from.empty()) own.push_back(file);
+  }
+  const PackResult packed = Pack({request.sourceDir, medium.Path(), own});
   if (!packed.ok()) {
     result.errors = packed.errors;
     return result;
   }
   result.packageSize = packed.packageSize;
-  std::vector<std::string> companions;
-  if (request.setup) {
-    companions = SetupCompanions(*request.setup);
-    const std::string setupName = SetupFileName(*request.setup);
-    if (IsWindowsProgram(setupName)) {
-      if (auto error = WriteNewFile(medium.Path(), kAutorunFileName, Autorun(setupName))) {
-        result.errors.push_back(*error);
-        return result;
-      }
-    }
+  if (auto error = CheckSources(request.files)) {
+    result.errors.push_back(*error);
+    return result;
   }
-  if (auto error = WriteImage(medium, companions, request.label, request.image, result.imageSize)) {
+  if (auto error =
+          WriteImage(medium, request.files, request.label, request.image, result.imageSize)) {
     result.errors.push_back(*error);
   }
   return result;

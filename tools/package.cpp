@@ -1,6 +1,7 @@
 #include "tools/package.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -15,6 +16,8 @@ using platform::LastErrorText;
 using platform::Reader;
 
 constexpr std::size_t kChunkSize = 1 << 20;
+// How deep the folders that go beside the package may nest.
+constexpr int kMaxMediumDepth = 16;
 
 // A failure while the medium is being written; its text names the file.
 class PackError : public std::runtime_error {
@@ -130,6 +133,89 @@ std::optional<std::uint64_t> SourceSize(const std::string& path, std::vector<std
     return std::nullopt;
   }
   return status->size;
+}
+
+// A file of the medium beside the package, as it will be written: from a
+// host file or from bytes of its own, to a path below the medium folder.
+struct MediumCopy {
+  std::string to;
+  std::string from;
+  const std::string* bytes = nullptr;
+  bool executable = false;
+};
+
+// Adds the host file or folder `from` as `to` below the medium, a folder
+// file by file; an error names what cannot be copied.
+void PlanCopy(const std::string& from, const std::string& to, bool executable, int depth,
+              std::vector<MediumCopy>& copies, std::vector<std::string>& errors) {
+  const auto status = platform::Status(from);
+  if (!status || status->kind != FileKind::kDirectory) {
+    if (SourceSize(from, errors)) {
+      copies.push_back({to, from, nullptr, executable || status->executable});
+    }
+    return;
+  }
+  // Folders linked into themselves would never end.
+  if (depth == kMaxMediumDepth) {
+    errors.push_back(from + ": folders nested more than " + std::to_string(kMaxMediumDepth) +
+                     " deep");
+    return;
+  }
+  std::vector<std::string> names = platform::FolderNames(from);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    PlanCopy(JoinPath(from, name), JoinPath(to, name), false, depth + 1, copies, errors);
+  }
+}
+
+// Every file that goes beside the package, each checked; two of one name
+// on the medium are an error.
+std::vector<MediumCopy> PlanMediumCopies(const PackRequest& request,
+                                         std::vector<std::string>& errors) {
+  std::vector<MediumCopy> copies;
+  std::vector<std::string> names = {kPackageFileName};
+  for (const MediumFile& file : request.files) {
+    if (std::find(names.begin(), names.end(), file.name) != names.end()) {
+      errors.push_back(file.name + ": two files of this name on the medium" +
+                       (file.from.empty() ? std::string() : " (one is " + file.from + ")"));
+      continue;
+    }
+    names.push_back(file.name);
+    if (file.from.empty()) {
+      copies.push_back({file.name, "", &file.bytes, file.executable});
+    } else {
+      PlanCopy(file.from, file.name, file.executable, 0, copies, errors);
+    }
+  }
+  return copies;
+}
+
+// Writes each copy under a temporary name in its folder, which is made if
+// needed; the caller renames them into place.
+std::vector<std::unique_ptr<TempFile>> WriteMediumCopies(const std::string& medium,
+                                                         const std::vector<MediumCopy>& copies,
+                                                         std::vector<char>& buffer) {
+  std::vector<std::unique_ptr<TempFile>> written;
+  for (const MediumCopy& copy : copies) {
+    const std::string path = JoinPath(medium, copy.to);
+    const std::string folder = platform::ParentPath(path);
+    if (!platform::MakeDirectories(folder)) {
+      throw PackError("cannot create the directory " + folder + ": " + LastErrorText());
+    }
+    auto& file = written.emplace_back(
+        std::make_unique<TempFile>(folder, platform::FileName(path), copy.executable));
+    if (copy.bytes) {
+      file->Write(copy.bytes->data(), copy.bytes->size());
+    } else {
+      Reader in = OpenSource(copy.from);
+      const auto size = in.Size();
+      if (!size) throw PackError("cannot read " + copy.from + ": " + LastErrorText());
+      CopyBytes(in, copy.from, *size, *file, buffer);
+      ExpectEnd(in, copy.from);
+    }
+    file->Finish();
+  }
+  return written;
 }
 
 std::string EntryName(const EntrySlot& slot) {
@@ -280,12 +366,6 @@ std::string SetupFileName(const std::string& program) {
   return kSetupFileName + (hasExtension ? name.substr(dot) : std::string());
 }
 
-std::string SetupBesideThisProgram() {
-  const std::string self = platform::ThisProgram();
-  if (self.empty()) return {};
-  return JoinPath(platform::ParentPath(self), SetupFileName(self));
-}
-
 PackResult Pack(const PackRequest& request) {
   PackResult result;
   std::vector<std::string>& errors = result.errors;
@@ -319,7 +399,7 @@ PackResult Pack(const PackRequest& request) {
                        std::to_string(kMaxLength - kLengthFieldSize) + " bytes each");
     }
   }
-  if (request.setup) SourceSize(*request.setup, errors);
+  const std::vector<MediumCopy> copies = PlanMediumCopies(request, errors);
   if (!errors.empty()) return result;
 
   if (!platform::MakeDirectories(request.mediumDir)) {
@@ -353,18 +433,9 @@ PackResult Pack(const PackRequest& request) {
     }
     package.Finish();
 
-    std::optional<TempFile> setup;
-    if (request.setup) {
-      Reader in = OpenSource(*request.setup);
-      const auto size = in.Size();
-      if (!size) throw PackError("cannot read " + *request.setup + ": " + LastErrorText());
-      setup.emplace(request.mediumDir, SetupFileName(*request.setup), true);
-      CopyBytes(in, *request.setup, *size, *setup, buffer);
-      ExpectEnd(in, *request.setup);
-      setup->Finish();
-    }
-
-    if (setup) setup->RenameIntoPlace();
+    const std::vector<std::unique_ptr<TempFile>> written =
+        WriteMediumCopies(request.mediumDir, copies, buffer);
+    for (const auto& file : written) file->RenameIntoPlace();
     package.RenameIntoPlace();
     result.packageSize = package.written();
   } catch (const PackError& failure) {

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/medium.h"
+
 namespace naltep {
 
 inline constexpr int kEntryCount = 17;
@@ -80,8 +82,9 @@ std::array<std::uint64_t, kPartCount> SplitSizes(std::uint64_t programSize);
 struct PackRequest {
   std::string sourceDir;
   std::string mediumDir;
-  // The setup program to copy into the medium as "setup"; none when empty.
-  std::optional<std::string> setup;
+  // What goes beside the package (medium.h's MediumFiles): the setup
+  // programs and what comes with them.
+  std::vector<MediumFile> files;
 };
 
 struct PackResult {
@@ -91,15 +94,13 @@ struct PackResult {
 };
 
 // Writes mediumDir/NALTEP from the ten named files and the program file in
-// sourceDir, and copies the setup program beside it. Every source file is
-// checked before anything is written. The package and the setup program are
-// first written under temporary names and renamed only when complete; after
-// a failure neither the temporary files nor a partial package remain, and
-// whatever the medium held before is untouched.
+// sourceDir, and the medium's other files beside it (a folder with all it
+// holds). Every source file is checked before anything is written. The
+// package and every other file are first written under temporary names and
+// renamed only when all are complete; after a failure neither the temporary
+// files nor a partial package remain, and whatever files the medium held
+// before are untouched.
 PackResult Pack(const PackRequest& request);
-
-// The setup program that sits beside the running program.
-std::string SetupBesideThisProgram();
 
 // ---- reading a package ---------------------------------------------------
 

@@ -40,7 +40,8 @@ enum class FileKind { kMissing, kFile, kDirectory, kOther };
 
 struct FileStatus {
   FileKind kind = FileKind::kMissing;
-  std::uint64_t size = 0;  // a file's size
+  std::uint64_t size = 0;   // a file's size
+  bool executable = false;  // a file that may be run as a program (POSIX)
 };
 
 // What `path` names, following a link; nothing when the system cannot say.
@@ -48,6 +49,10 @@ std::optional<FileStatus> Status(const std::string& path);
 
 // Whether anything has the name `path`, a link to nothing included.
 bool NameExists(const std::string& path);
+
+// The names in the folder `dir`, "." and ".." aside; none when it cannot be
+// read.
+std::vector<std::string> FolderNames(const std::string& dir);
 
 // Makes the folder `path`; true when it is a folder afterwards.
 bool MakeDirectory(const std::string& path);

@@ -102,11 +102,15 @@ wine_disc() {
   wine_step "$NALTEP_WINE" cmd /c exit
 }
 
-# The disc case: the same content as a disc image with setup.exe, whose
-# autorun.inf starts it, on drive D:.
+# The disc case: the same content as the disc for both platforms, with
+# setup.exe, whose autorun.inf starts it, and the Linux program with what it
+# carries (where the Linux build laid it out), on drive D:.
 if [ "$case_name" = disc ]; then
-  "$linux_tool" pack --iso --setup "$build/setup.exe" "$content" "$work/disc.iso" >/dev/null ||
-    fail "naltep could not make the disc image"
+  linux_setup=()
+  [ ! -f "$top/build/bundle/setup" ] || linux_setup=(--setup "$top/build/bundle/setup")
+  "$linux_tool" pack --iso --setup "$build/setup.exe" "${linux_setup[@]}" "$content" \
+    "$work/disc.iso" >/dev/null || fail "naltep could not make the disc image"
+  "$linux_tool" list "$work/disc.iso" >/dev/null || fail "naltep list refuses the disc image"
   mount_disc "$work/disc.iso" "$work/disc"
   wine_disc "$work/disc.iso" "$work/disc" || fail "Wine did not take the disc as drive D:"
   if [ -n "$disc_loop" ]; then

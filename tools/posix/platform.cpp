@@ -1,5 +1,6 @@
 // The tool's system calls on POSIX: durable writes with fsync, the atomic
 // replace with rename and an fsync of the directory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -59,14 +60,28 @@ std::optional<FileStatus> Status(const std::string& path) {
     Fail();
     return std::nullopt;
   }
-  if (S_ISREG(info.st_mode))
-    return FileStatus{FileKind::kFile, static_cast<std::uint64_t>(info.st_size)};
+  if (S_ISREG(info.st_mode)) {
+    return FileStatus{FileKind::kFile, static_cast<std::uint64_t>(info.st_size),
+                      (info.st_mode & 0111) != 0};
+  }
   return FileStatus{S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther, 0};
 }
 
 bool NameExists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* folder = ::opendir(dir.c_str())) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(folder);
+  }
+  return names;
 }
 
 bool MakeDirectory(const std::string& path) {

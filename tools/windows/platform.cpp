@@ -87,6 +87,20 @@ bool NameExists(const std::string& path) {
   return name && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  const auto pattern = Wide(JoinPath(dir, "*"));
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = pattern ? FindFirstFileW(pattern->c_str(), &found) : INVALID_HANDLE_VALUE;
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = Utf8(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  return names;
+}
+
 bool MakeDirectory(const std::string& path) {
   const auto name = Wide(path);
   if (name && CreateDirectoryW(name->c_str(), nullptr) != 0) return true;
