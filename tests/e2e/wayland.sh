@@ -7,10 +7,12 @@
 #   xwayland       the session also runs Xwayland: the program takes its
 #                  windows to X11 and installs by keys there
 #   wayland-only   no X server: the setup window covers the screen
-#                  (full-screen), the target dialog that the user minimises
-#                  from the title bar Qt draws comes back, and so does the
-#                  dialog hidden by a click on the full-screen window; the
-#                  chooser beside the dialog takes its keys; keys install
+#                  (full-screen), the target dialog has the title bar Qt
+#                  draws, caption and close box; the chooser beside the
+#                  dialog takes its keys; keys install. (weston on its X11
+#                  backend takes no pointer from xdotool here: a click lands
+#                  where its pointer started, on its panel's launcher, so
+#                  the mouse is not tried.)
 #
 # Where weston cannot run here the case says why and is skipped (77).
 #
@@ -125,6 +127,13 @@ settled_front() {
   echo "$now"
 }
 
+# How many pixels of a WIDTHxHEIGHT part at LEFT,TOP of a screenshot are
+# dark (text, the lines of a box): dark_pixels PNG LEFT TOP WIDTH HEIGHT.
+dark_pixels() {
+  convert "$1" -crop "${4}x${5}+${2}+${3}" -colorspace Gray -threshold 40% -negate \
+    -format '%[fx:int(mean*w*h)]' info:
+}
+
 # How many pixels of a screenshot are white.
 white_pixels() {
   convert "$1" -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h)]' info:
@@ -174,17 +183,15 @@ case $case_name in
     front=$(settled_front "$shots/target-dialog.png" 400) ||
       fail "no target dialog in front of the setup window"
     read -r left upper right bottom <<<"$front"
-    # The minimise box of the title bar Qt draws: third from the right.
-    DISPLAY=$host_display xdotool mousemove $((right - 65)) $((upper + 15)) click 1
-    shot "$shots/dialog-minimised.png"
-    read -r left upper right bottom <<<"$(in_front "$shots/dialog-minimised.png")"
-    [ $((right - left)) -gt 400 ] || fail "the minimised target dialog stayed out of sight"
-
-    # A click on the full-screen setup window, which the dialog blocks.
-    DISPLAY=$host_display xdotool mousemove 500 600 click 1
-    shot "$shots/setup-window-clicked.png"
-    read -r left upper right bottom <<<"$(in_front "$shots/setup-window-clicked.png")"
-    [ $((right - left)) -gt 400 ] || fail "the target dialog went behind the setup window"
+    # A title bar that Qt draws above the dialog's client area (154 px
+    # high at 120 pixels per inch), with the caption written in it and
+    # its close box at the right: dark pixels in both.
+    [ $((bottom - upper + 1)) -ge $((154 + 20)) ] ||
+      fail "the target dialog has no title bar: $((bottom - upper + 1)) px high"
+    [ "$(dark_pixels "$shots/target-dialog.png" $((left + 100)) $((upper + 4)) 200 18)" -gt 40 ] ||
+      fail "no caption in the target dialog's title bar"
+    [ "$(dark_pixels "$shots/target-dialog.png" $((right - 24)) $((upper + 4)) 20 18)" -gt 8 ] ||
+      fail "no close box in the target dialog's title bar"
 
     # The chooser beside the dialog takes the keys: Tab to "Ändern" opens
     # it; Return presses its "Abbrechen", which has the focus; back in the
