@@ -63,9 +63,10 @@ std::vector<std::string> SortedNames(const std::string& path) {
 }
 
 // What the Linux setup program carries beside it, laid out by
-// scripts/bundle-setup: where its folder holds a "qt.conf", that file and
-// the folder "lib" (the libraries, plugins and fonts it loads) go onto the
-// disc beside it. Host paths; none for any other program.
+// scripts/bundle-setup: where its folder holds a "qt.conf", that file, the
+// folder "lib" (the libraries, plugins and fonts it loads) and the program
+// "setup.bin" that the launcher "setup" starts go onto the disc beside it.
+// Host paths; none for any other program.
 std::vector<std::string> SetupCompanions(const std::string& setup) {
   // libisofs takes host paths from the root only.
   const std::unique_ptr<char, decltype(&std::free)> folder(
@@ -73,7 +74,10 @@ std::vector<std::string> SetupCompanions(const std::string& setup) {
   if (IsWindowsProgram(platform::FileName(setup)) || !folder) return {};
   const std::string conf = platform::JoinPath(folder.get(), "qt.conf");
   if (::access(conf.c_str(), F_OK) != 0) return {};
-  return {conf, platform::JoinPath(folder.get(), "lib")};
+  std::vector<std::string> companions{conf, platform::JoinPath(folder.get(), "lib")};
+  const std::string program = platform::JoinPath(folder.get(), "setup.bin");
+  if (::access(program.c_str(), F_OK) == 0) companions.push_back(program);
+  return companions;
 }
 
 // libisofs for the time of one call; it prints nothing and keeps only its

@@ -90,9 +90,11 @@ xdriver_start_setup() {
   shift
   XDRIVER_STATUS_FILE=$(mktemp)
   XDRIVER_OUTPUT_FILE=$(mktemp)
+  # The status is kept also where the caller runs under set -e.
   (
-    QT_FONT_DPI=$XDRIVER_DPI "$program" "$@" >"$XDRIVER_OUTPUT_FILE" 2>&1
-    echo $? >"$XDRIVER_STATUS_FILE"
+    status=0
+    QT_FONT_DPI=$XDRIVER_DPI "$program" "$@" >"$XDRIVER_OUTPUT_FILE" 2>&1 || status=$?
+    echo "$status" >"$XDRIVER_STATUS_FILE"
   ) &
   XDRIVER_SETUP_PID=$!
 }
