@@ -171,6 +171,7 @@ class ListPeer : public Peer<ws::ListPeer> {
   std::function<void(int)> chosen_;
   std::vector<TListLine> lines_;
   int closing_ = -1;  // the line chosen in the open list, taken once it has closed
+  TRect bounds_{};    // as the core placed it: a new font makes a box's height anew
 };
 
 class TimerPeer : public ws::TimerPeer {

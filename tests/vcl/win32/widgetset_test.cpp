@@ -42,6 +42,24 @@ TEST(Win32WidgetSet, PlacesTheNativeControlsWhereTheCoreDid) {
   FrmSetup = nullptr;
 }
 
+// The chooser's drive box is as high as its form stores it, and the lines
+// of its directory list are as high as the form stores them (19 px at the
+// forms' own density, as here).
+TEST(Win32WidgetSet, TheChoosersListsKeepTheirStoredHeights) {
+  testsupport::TempDrive drive;
+  vcl::Application->CreateForm(FrmSetup);
+  vcl::Application->CreateForm(FrmPath);
+  FrmPath->Show();
+  FrmPath->BttnAendernClick();
+  TFrmVerzeichniswahl* chooser = FrmPath->ChooserForm;
+  EXPECT_EQ(NativeBounds(*chooser->DriveComboBox1), chooser->DriveComboBox1->BoundsRect());
+  EXPECT_EQ(SendMessageW(WindowOf(*chooser->DirectoryListBox1), LB_GETITEMHEIGHT, 0, 0), 19);
+  delete FrmPath;
+  FrmPath = nullptr;
+  delete FrmSetup;
+  FrmSetup = nullptr;
+}
+
 // The program's icon is its icon resource, which the build makes from the
 // XPM picture, at both of the system's icon sizes: transparent round the
 // picture, the yellow arrow at the top, the blue box below it.
