@@ -220,6 +220,7 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
 
  private:
   void ApplyIcon();
+  void ResizeClient();  // to client_, in the frame of the current style
 
   TForm& form_;
   bool owned_;
@@ -229,6 +230,8 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
   bool modal_ = false;
   DisabledWindows disabled_;
   HWND savedFocus_ = nullptr;
+  SIZE client_{};         // the client size the form asked for
+  int sizeRestored_ = 0;  // times it was put back since then
 };
 
 }  // namespace vcl::win32

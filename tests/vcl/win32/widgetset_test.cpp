@@ -60,6 +60,32 @@ TEST(Win32WidgetSet, TheChoosersListsKeepTheirStoredHeights) {
   FrmSetup = nullptr;
 }
 
+// The target dialog, shown, is made smaller from outside, as Wine does when
+// a size that the window had before it was rescaled reaches it late from
+// the X server: it takes the size its form asked for back, so that its
+// rescaled controls fit.
+TEST(Win32WidgetSet, TheTargetDialogTakesBackItsSizeWhenTheSystemShrinksIt) {
+  testsupport::TempDrive drive;
+  vcl::Application->CreateForm(FrmSetup);
+  vcl::Application->CreateForm(FrmPath);
+  FrmPath->Show();
+  HWND dialog = WindowOf(*FrmPath);
+  RECT asked;
+  GetClientRect(dialog, &asked);
+  SetWindowPos(dialog, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  RECT now;
+  GetClientRect(dialog, &now);
+  EXPECT_EQ(now.right, asked.right);
+  EXPECT_EQ(now.bottom, asked.bottom);
+  EXPECT_EQ(asked.right, FrmPath->ClientWidth());
+  delete FrmPath;
+  FrmPath = nullptr;
+  delete FrmSetup;
+  FrmSetup = nullptr;
+}
+
 // The program's icon is its icon resource, which the build makes from the
 // XPM picture, at both of the system's icon sizes: transparent round the
 // picture, the yellow arrow at the top, the blue box below it.
