@@ -15,6 +15,7 @@
 #include "support/win32/driver_win32.h"
 #include "vcl/application.h"
 #include "vcl/form.h"
+#include "vcl/screen.h"
 #include "vcl/win32/win32peer.h"
 
 namespace {
@@ -43,8 +44,8 @@ TEST(Win32WidgetSet, PlacesTheNativeControlsWhereTheCoreDid) {
 }
 
 // The chooser's drive box is as high as its form stores it, and the lines
-// of its directory list are as high as the form stores them (19 px at the
-// forms' own density, as here).
+// of its directory list are as high as the form stores them: 19 px at the
+// forms' own density, rescaled as the forms are at any other.
 TEST(Win32WidgetSet, TheChoosersListsKeepTheirStoredHeights) {
   testsupport::TempDrive drive;
   vcl::Application->CreateForm(FrmSetup);
@@ -53,7 +54,9 @@ TEST(Win32WidgetSet, TheChoosersListsKeepTheirStoredHeights) {
   FrmPath->BttnAendernClick();
   TFrmVerzeichniswahl* chooser = FrmPath->ChooserForm;
   EXPECT_EQ(NativeBounds(*chooser->DriveComboBox1), chooser->DriveComboBox1->BoundsRect());
-  EXPECT_EQ(SendMessageW(WindowOf(*chooser->DirectoryListBox1), LB_GETITEMHEIGHT, 0, 0), 19);
+  const int textHeight = vcl::Application->TextExtent(chooser->Font(), "Xg").cy;
+  EXPECT_EQ(SendMessageW(WindowOf(*chooser->DirectoryListBox1), LB_GETITEMHEIGHT, 0, 0),
+            vcl::MulDiv(19, textHeight, vcl::kDesignTextHeight));
   delete FrmPath;
   FrmPath = nullptr;
   delete FrmSetup;
