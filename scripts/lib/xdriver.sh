@@ -90,9 +90,11 @@ xdriver_start_setup() {
   shift
   XDRIVER_STATUS_FILE=$(mktemp)
   XDRIVER_OUTPUT_FILE=$(mktemp)
+  # The status is kept also where the caller runs under set -e.
   (
-    QT_FONT_DPI=$XDRIVER_DPI "$program" "$@" >"$XDRIVER_OUTPUT_FILE" 2>&1
-    echo $? >"$XDRIVER_STATUS_FILE"
+    status=0
+    QT_FONT_DPI=$XDRIVER_DPI "$program" "$@" >"$XDRIVER_OUTPUT_FILE" 2>&1 || status=$?
+    echo "$status" >"$XDRIVER_STATUS_FILE"
   ) &
   XDRIVER_SETUP_PID=$!
 }
@@ -253,8 +255,11 @@ xdriver_start_wm() {
   # Xvfb's missing extensions would only warn about. xfwm4 reads its
   # settings from Xfconf, a service on the session bus, and does not start
   # without one: it gets a bus of its own, which ends with it.
+  # KDE's and GNOME's window managers want a session bus as well.
   case $wm in
     xfwm4) dbus-run-session -- xfwm4 --sm-client-disable --compositor=off ;;
+    kwin_x11) dbus-run-session -- kwin_x11 --replace ;;
+    mutter) dbus-run-session -- mutter --x11 --replace --sm-disable ;;
     icewm) icewm ;;
     *) "$wm" --sm-disable ;;
   esac >>"$XDRIVER_XVFB_LOG" 2>&1 &

@@ -6,7 +6,10 @@
 # inch and look at the windows' frames and stacking; window-manager-xfwm4
 # runs the same under xfwm4, which keeps the chooser above the setup window
 # only where it knew the chooser's owner, the target dialog, when the
-# chooser was first shown. The cases that both programs share are in
+# chooser was first shown; window-manager-kwin and window-manager-mutter
+# under KDE's and GNOME's window managers with a bottom panel that reserves
+# 44 px, where the windows must keep to the rest of the screen, the buttons
+# in the mouse's reach. The cases that both programs share are in
 # cases.sh; here are how the program starts, the tool, the chooser's cases
 # on drive C:, the disc on drive D: and the Linux program's own cases.
 #
@@ -27,6 +30,7 @@ mkdir -p "$shots" "$work/c" "$work/content"
 # After a failure: what was on the screen, and what the program printed.
 cleanup() {
   [ $? -eq 0 ] || xdriver_failure "$shots/failure.png"
+  [ -z "${panel_pid:-}" ] || kill "$panel_pid" 2>/dev/null || true
   xdriver_stop_x
   unmount_disc
   rm -rf "$work"
@@ -70,12 +74,19 @@ case $case_name in
   window-manager-xfwm4)
     export XDRIVER_WM=xfwm4 XDRIVER_DPI=120
     ;;
+  window-manager-kwin | window-manager-mutter)
+    export XDRIVER_WM=${case_name#window-manager-} XDRIVER_DPI=120
+    [ "$XDRIVER_WM" != kwin ] || XDRIVER_WM=kwin_x11
+    panel_height=44
+    ;;
   window-manager-*)
     export XDRIVER_WM=openbox XDRIVER_DPI=${case_name#window-manager-}
     [ "$XDRIVER_DPI" != 144 ] || export XDRIVER_SCREEN=1920x1080
     ;;
 esac
 screen_width=${XDRIVER_SCREEN%x*} screen_height=${XDRIVER_SCREEN#*x}
+# What windows get of the screen: all of it, or what the panel leaves.
+area_height=$((screen_height - ${panel_height:-0}))
 
 # The outer bounds of a window, frame included: sets ${1}_left, _top,
 # _width and _height.
@@ -100,16 +111,26 @@ expect_above() {
   done
 }
 
-# Fails unless the window's frame is centred on the screen (to the pixel
-# that integer halves lose).
+# Fails unless the window's frame is centred on what windows get of the
+# screen (to the pixel that integer halves lose).
 expect_centred() {
   frame_of centred "$2"
   [ "$centred_left" = $(((screen_width - centred_width) / 2)) ] &&
-    [ "$centred_top" = $(((screen_height - centred_height) / 2)) ] ||
+    [ "$centred_top" = $(((area_height - centred_height) / 2)) ] ||
     fail "$1 is not centred by its frame: $centred_left,$centred_top ${centred_width}x$centred_height"
 }
 
 xdriver_start_x
+if [ -n "${panel_height:-}" ]; then
+  "$build/naltep_test_panel" "$panel_height" &
+  panel_pid=$!
+  waited=0
+  until [[ "$(xprop -root _NET_WORKAREA)" == *"= 0, 0, $screen_width, $area_height"* ]]; do
+    [ "$waited" -lt 100 ] || fail "the panel reserves no room: $(xprop -root _NET_WORKAREA)"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+fi
 
 case $case_name in
   chooser-mouse)
@@ -164,7 +185,7 @@ case $case_name in
     # its side and bottom borders, so that a 5 px strip of desktop shows
     # around it; not checked there.
     [ "$XDRIVER_WM" = xfwm4 ] ||
-      [ "$setup_left $setup_top $setup_width $setup_height" = "0 0 $screen_width $screen_height" ] ||
+      [ "$setup_left $setup_top $setup_width $setup_height" = "0 0 $screen_width $area_height" ] ||
       fail "the setup window's frame is $setup_left,$setup_top ${setup_width}x$setup_height"
     # openbox offers to minimise every window; with no taskbar to bring it
     # back from, a minimised window of the program comes back by itself.
@@ -172,7 +193,22 @@ case $case_name in
     sleep 0.8
     xdriver_viewable "$setup" || fail "the minimised setup window stayed out of sight"
 
-    xdriver_keys "Setup ..." Return
+    if [ -n "${panel_height:-}" ]; then
+      # Both buttons stand where the window's outer size puts them (85 x 28
+      # at 120 pixels per inch), wholly above the panel; the mouse presses
+      # "Starten".
+      client_x=0 client_y=0
+      eval "$(xwininfo -id "$setup" | awk '
+        /Absolute upper-left X:/ { print "client_x=" $4 }
+        /Absolute upper-left Y:/ { print "client_y=" $4 }')"
+      button_top=$((client_y + area_height - 28 - area_height / 12))
+      [ $((button_top + 28)) -le "$area_height" ] ||
+        fail "the buttons reach down to $((button_top + 28)), under the panel at $area_height"
+      xdriver_shot "$shots/setup-window.png"
+      xdriver_click $((client_x + 789 + 42)) $((button_top + 14))
+    else
+      xdriver_keys "Setup ..." Return
+    fi
     dialog=$(xdriver_window "Zielverzeichnis...")
     expect_centred "the target dialog" "$dialog"
     frame_of dialog "$dialog"
@@ -193,7 +229,7 @@ case $case_name in
     xdriver_viewable "$chooser" || fail "the minimised chooser stayed out of sight"
 
     # A click on the setup window leaves the chooser above it.
-    xdriver_click 10 $((screen_height - 10))
+    xdriver_click 10 $((area_height - 10))
     xdriver_viewable "$chooser" || fail "the chooser went out of sight"
     expect_above "$chooser" "$setup"
     expect_above "$dialog" "$setup"

@@ -1,18 +1,23 @@
 #!/bin/bash
 # The disc's Linux program (build/bundle) in a Wayland session: weston,
-# Debian's reference compositor, on its X11 backend in a private Xvfb, so
-# that keys and clicks reach it through that X server as from a keyboard
-# and a mouse, and its screen can be taken.
+# Debian's reference compositor, on its X11 backend in a private Xvfb (or
+# mutter nested there), so that keys reach it through that X server as
+# from a keyboard, and its screen can be taken.
 #
 #   xwayland       the session also runs Xwayland: the program takes its
 #                  windows to X11 and installs by keys there
 #   wayland-only   no X server: the setup window covers the screen
-#                  (full-screen), the target dialog that the user minimises
-#                  from the title bar Qt draws comes back, and so does the
-#                  dialog hidden by a click on the full-screen window; the
-#                  chooser beside the dialog takes its keys; keys install
+#                  (full-screen), the target dialog has the title bar Qt
+#                  draws, caption and close box; the chooser beside the
+#                  dialog takes its keys; keys install. (weston on its X11
+#                  backend takes no pointer from xdotool here: a click lands
+#                  where its pointer started, on its panel's launcher, so
+#                  the mouse is not tried.)
+#   wayland-only-mutter  the same under GNOME's compositor, mutter, which
+#                  draws no title bars of its own on Wayland either: they
+#                  are Qt's
 #
-# Where weston cannot run here the case says why and is skipped (77).
+# Where the compositor cannot run here the case says why and is skipped (77).
 #
 # Usage: wayland.sh CASE BUILD_DIR
 set -euo pipefail
@@ -27,7 +32,10 @@ skip() {
   echo "SKIP ($case_name): $*"
   exit 77
 }
-command -v weston >/dev/null || skip "no weston here (scripts/install-deps installs it)"
+compositor=weston
+[ "$case_name" != wayland-only-mutter ] || compositor=mutter
+command -v "$compositor" >/dev/null ||
+  skip "no $compositor here (scripts/install-deps installs it)"
 [ "$case_name" != xwayland ] || command -v Xwayland >/dev/null ||
   skip "no Xwayland here (scripts/install-deps installs it)"
 
@@ -36,21 +44,21 @@ shots=$build/e2e-screenshots/wayland-$case_name
 rm -rf "$shots"
 mkdir -p "$shots" "$work/c" "$work/content" "$work/runtime"
 chmod 700 "$work/runtime"
-weston_pid=
+compositor_pid=
 cleanup() {
   if [ $? -ne 0 ]; then
     xdriver_failure "$shots/failure.png"
-    echo "--- what weston printed:" >&2
-    tail -n 20 "$work/weston.log" >&2 || true
+    echo "--- what $compositor printed:" >&2
+    tail -n 20 "$work/compositor.log" >&2 || true
   fi
   if [ -n "${XDRIVER_SETUP_PID:-}" ]; then
     pkill -P "$XDRIVER_SETUP_PID" 2>/dev/null || true
     wait "$XDRIVER_SETUP_PID" 2>/dev/null || true
     XDRIVER_SETUP_PID=
   fi
-  if [ -n "$weston_pid" ]; then
-    kill "$weston_pid" 2>/dev/null || true
-    wait "$weston_pid" 2>/dev/null || true
+  if [ -n "$compositor_pid" ]; then
+    xdriver_kill_tree "$compositor_pid"
+    wait "$compositor_pid" 2>/dev/null || true
   fi
   xdriver_stop_x
   rm -rf "$work"
@@ -67,15 +75,25 @@ xdriver_start_x
 host_display=$DISPLAY
 export XDG_RUNTIME_DIR=$work/runtime
 socket=wayland-naltep-$$
-weston_options=(--backend=x11-backend.so --use-pixman --width=1024 --height=768
-  --socket="$socket" --idle-time=0)
-[ "$case_name" != xwayland ] || weston_options+=(--xwayland)
-weston "${weston_options[@]}" >"$work/weston.log" 2>&1 &
-weston_pid=$!
+if [ "$compositor" = mutter ]; then
+  # A window of the X server, 1024 x 768, found by its name (which xdotool
+  # does not see); mutter wants a session bus.
+  MUTTER_DEBUG_DUMMY_MODE_SPECS=1024x768 dbus-run-session -- mutter --wayland --nested --no-x11 \
+    --wayland-display="$socket" >"$work/compositor.log" 2>&1 &
+  find_output() { xwininfo -root -children | awk '$2 == "\"mutter\":" { print $1 }'; }
+else
+  weston_options=(--backend=x11-backend.so --use-pixman --width=1024 --height=768
+    --socket="$socket" --idle-time=0)
+  [ "$case_name" != xwayland ] || weston_options+=(--xwayland)
+  weston "${weston_options[@]}" >"$work/compositor.log" 2>&1 &
+  find_output() { xdotool search --classname '^weston'; }
+fi
+compositor_pid=$!
 waited=0
-until [ -S "$XDG_RUNTIME_DIR/$socket" ] && output=$(xdotool search --classname '^weston' | tail -n 1); do
-  kill -0 "$weston_pid" 2>/dev/null || skip "weston does not run here: $(tail -n 3 "$work/weston.log")"
-  [ "$waited" -lt 200 ] || fail "weston did not come up"
+until [ -S "$XDG_RUNTIME_DIR/$socket" ] && output=$(find_output | tail -n 1) && [ -n "$output" ]; do
+  kill -0 "$compositor_pid" 2>/dev/null ||
+    skip "$compositor does not run here: $(tail -n 3 "$work/compositor.log")"
+  [ "$waited" -lt 200 ] || fail "$compositor did not come up"
   sleep 0.1
   waited=$((waited + 1))
 done
@@ -97,12 +115,12 @@ keys() {
   sleep 0.5
 }
 
-# Prints "LEFT TOP RIGHT BOTTOM" of what is not the setup window's blue in
-# a screenshot, the setup window's own titles and buttons and weston's
-# panel left out: the windows in front of it.
+# Prints "LEFT TOP RIGHT BOTTOM" of what has the dialogs' button face
+# colour in a screenshot, the setup window's own buttons left out: the
+# windows in front of it, with the title bars Qt draws in that colour.
 in_front() {
-  convert "$1" -fill white +opaque '#0000FF' -fill black -opaque '#0000FF' \
-    -draw 'rectangle 0,0 1023,95' -draw 'rectangle 780,670 975,710' \
+  convert "$1" -fill '#FF00FF' -opaque '#D4D0C8' -fill black +opaque '#FF00FF' \
+    -fill white -opaque '#FF00FF' -fill black -draw 'rectangle 780,670 975,710' \
     -trim -format '%X %Y %w %h' info: |
     awk '{ x = $1 + 0; y = $2 + 0; print x, y, x + $3 - 1, y + $4 - 1 }'
 }
@@ -125,6 +143,13 @@ settled_front() {
   echo "$now"
 }
 
+# How many pixels of a WIDTHxHEIGHT part at LEFT,TOP of a screenshot are
+# dark (text, the lines of a box): dark_pixels PNG LEFT TOP WIDTH HEIGHT.
+dark_pixels() {
+  convert "$1" -crop "${4}x${5}+${2}+${3}" -colorspace Gray -threshold 40% -negate \
+    -format '%[fx:int(mean*w*h)]' info:
+}
+
 # How many pixels of a screenshot are white.
 white_pixels() {
   convert "$1" -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h)]' info:
@@ -133,7 +158,7 @@ white_pixels() {
 case $case_name in
   xwayland)
     xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
-      "$work/weston.log" | tail -n 1)
+      "$work/compositor.log" | tail -n 1)
     [ -n "$xwayland_display" ] || fail "weston names no Xwayland display"
     export WAYLAND_DISPLAY=$socket DISPLAY=$xwayland_display
     xdriver_start_setup "$work/disc/setup"
@@ -151,7 +176,7 @@ case $case_name in
     expect_installed "$target"
     ;;
 
-  wayland-only)
+  wayland-only | wayland-only-mutter)
     export WAYLAND_DISPLAY=$socket
     unset DISPLAY
     xdriver_start_setup "$work/disc/setup"
@@ -174,25 +199,23 @@ case $case_name in
     front=$(settled_front "$shots/target-dialog.png" 400) ||
       fail "no target dialog in front of the setup window"
     read -r left upper right bottom <<<"$front"
-    # The minimise box of the title bar Qt draws: third from the right.
-    DISPLAY=$host_display xdotool mousemove $((right - 65)) $((upper + 15)) click 1
-    shot "$shots/dialog-minimised.png"
-    read -r left upper right bottom <<<"$(in_front "$shots/dialog-minimised.png")"
-    [ $((right - left)) -gt 400 ] || fail "the minimised target dialog stayed out of sight"
-
-    # A click on the full-screen setup window, which the dialog blocks.
-    DISPLAY=$host_display xdotool mousemove 500 600 click 1
-    shot "$shots/setup-window-clicked.png"
-    read -r left upper right bottom <<<"$(in_front "$shots/setup-window-clicked.png")"
-    [ $((right - left)) -gt 400 ] || fail "the target dialog went behind the setup window"
+    # A title bar that Qt draws above the dialog's client area (154 px
+    # high at 120 pixels per inch), with the caption written in it and
+    # its close box at the right: dark pixels in both.
+    [ $((bottom - upper + 1)) -ge $((154 + 20)) ] ||
+      fail "the target dialog has no title bar: $((bottom - upper + 1)) px high"
+    [ "$(dark_pixels "$shots/target-dialog.png" $((left + 100)) $((upper + 4)) 200 18)" -gt 40 ] ||
+      fail "no caption in the target dialog's title bar"
+    [ "$(dark_pixels "$shots/target-dialog.png" $((right - 24)) $((upper + 4)) 20 18)" -gt 8 ] ||
+      fail "no close box in the target dialog's title bar"
 
     # The chooser beside the dialog takes the keys: Tab to "Ändern" opens
     # it; Return presses its "Abbrechen", which has the focus; back in the
     # dialog, Shift+Tab goes from "Ändern" to "Akzeptieren".
     keys Tab Return
-    settled_front "$shots/chooser.png" 400 >/dev/null || fail "the screen does not settle"
-    # The chooser's directory list is white, as the dialog's edit is.
-    [ "$(white_pixels "$shots/chooser.png")" -gt 30000 ] || fail "no chooser came up"
+    # The chooser, larger than the dialog, widens what stands in front.
+    chooser_front=$(settled_front "$shots/chooser.png" 400) || fail "the screen does not settle"
+    [ "$chooser_front" != "$front" ] || fail "no chooser came up"
     keys Return
     settled_front "$shots/dialog-after-chooser.png" 400 >/dev/null || fail "no dialog"
     [ "$(white_pixels "$shots/dialog-after-chooser.png")" -lt 20000 ] ||

@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 
+#include "vcl/qt/frame.h"
 #include "vcl/qt/messageform.h"
 #include "vcl/qt/peers.h"
 
@@ -197,13 +198,12 @@ bool ApplicationPeer::WaitForMessages() {
 
 void ApplicationPeer::Wake() { QCoreApplication::eventDispatcher()->wakeUp(); }
 
-int ApplicationPeer::ScreenWidth() const {
-  return QGuiApplication::primaryScreen()->geometry().width();
-}
+// The forms' screen is the part of it that windows get: a window that
+// covers the whole screen would lie under the desktop's panels, its
+// buttons out of the mouse's reach.
+int ApplicationPeer::ScreenWidth() const { return WorkArea().width(); }
 
-int ApplicationPeer::ScreenHeight() const {
-  return QGuiApplication::primaryScreen()->geometry().height();
-}
+int ApplicationPeer::ScreenHeight() const { return WorkArea().height(); }
 
 int ApplicationPeer::PixelsPerInch() const {
   return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());

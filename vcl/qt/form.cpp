@@ -73,7 +73,7 @@ void FormPeer::SetText(const std::string& text) { widget()->setWindowTitle(ToQSt
 // is first shown, so that outer sizes and places hold from the start.
 TRect FormPeer::FrameBounds() const {
   const QMargins frame = FrameMargins(widget());
-  const QRect outer = widget()->geometry().marginsAdded(frame);
+  const QRect outer = widget()->geometry().marginsAdded(frame).translated(-WorkArea().topLeft());
   return {outer.x(), outer.y(), outer.width(), outer.height()};
 }
 

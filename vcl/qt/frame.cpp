@@ -3,9 +3,11 @@
 #include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -126,6 +128,77 @@ std::optional<QMargins> WindowManagerExtents(QWidget* window) {
   return std::nullopt;
 }
 
+// A window placed before its frame was known: where it was asked to be
+// and the frame it was placed with.
+struct Placement {
+  QPointer<QWidget> window;
+  QPoint place;
+  QMargins assumed;
+};
+
+std::map<xcb_window_t, Placement>& Unframed() {
+  static std::map<xcb_window_t, Placement> placements;
+  return placements;
+}
+
+void PlaceAgain(xcb_window_t id) {
+  const auto found = Unframed().find(id);
+  if (found == Unframed().end()) return;
+  const Placement placement = found->second;
+  Unframed().erase(found);
+  QWidget* window = placement.window;
+  if (window == nullptr) return;
+  const std::optional<QMargins> frame = WindowManagerExtents(window);
+  if (!frame || *frame == placement.assumed) return;
+  const QRect area = WorkArea();
+  const QSize assumedOuter = window->size().grownBy(placement.assumed);
+  QPoint place = placement.place;
+  if (assumedOuter == area.size()) {
+    const QSize client = area.size().shrunkBy(*frame);
+    if (window->minimumSize() == window->maximumSize()) {
+      window->setFixedSize(client);
+    } else {
+      window->resize(client);
+    }
+  } else if (place == QPoint((area.width() - assumedOuter.width()) / 2,
+                             (area.height() - assumedOuter.height()) / 2)) {
+    const QSize outer = window->size().grownBy(*frame);
+    place = {(area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2};
+  }
+  MoveFrame(window, place.x(), place.y());
+}
+
+// Watches for the frame that a window manager tells once it has framed a
+// window, and places such a window again.
+class FrameWatch : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) override {
+    if (type != "xcb_generic_event_t" || Unframed().empty()) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr || notify->atom != Atom(connection, "_NET_FRAME_EXTENTS")) {
+      return false;
+    }
+    const auto found = Unframed().find(notify->window);
+    if (found != Unframed().end() && found->second.window != nullptr) {
+      const xcb_window_t id = notify->window;
+      QTimer::singleShot(0, found->second.window, [id] { PlaceAgain(id); });
+    }
+    return false;
+  }
+};
+
+void PlaceOnceFramed(QWidget* window, QPoint place, QMargins assumed) {
+  static FrameWatch* watch = nullptr;
+  if (watch == nullptr) {
+    watch = new FrameWatch;
+    qApp->installNativeEventFilter(watch);
+  }
+  Unframed()[static_cast<xcb_window_t>(window->winId())] = {window, place, assumed};
+}
+
 // Set on a window while a modal window blocks it.
 constexpr const char* kBlocked = "naltepBlocked";
 
@@ -191,12 +264,21 @@ QMargins FrameMargins(QWidget* window) {
           frame.bottom() - client.bottom()};
 }
 
+QRect WorkArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
 void MoveFrame(QWidget* window, int left, int top) {
-  const QMargins frame = FrameMargins(window);
+  const std::optional<QMargins> told = WindowManagerExtents(window);
+  const QMargins frame = told ? *told : FrameMargins(window);
+  const QPoint origin = WorkArea().topLeft();
   // Qt moves a shown window by the frame it knows of, which is none until
   // the window manager has framed it.
   const QPoint known = window->geometry().topLeft() - window->pos();
-  window->move(left + frame.left() - known.x(), top + frame.top() - known.y());
+  window->move(origin.x() + left + frame.left() - known.x(),
+               origin.y() + top + frame.top() - known.y());
+  if (!told && X11Connection() != nullptr) PlaceOnceFramed(window, {left, top}, frame);
 }
 
 void BringBack(QWidget* window) {
@@ -214,8 +296,7 @@ void BringBack(QWidget* window) {
 }
 
 void ShowWindow(QWidget* window) {
-  const QScreen* screen = window->screen();
-  if (OnWayland() && screen != nullptr && window->geometry() == screen->geometry()) {
+  if (OnWayland() && window->geometry() == WorkArea()) {
     window->showFullScreen();
   } else {
     window->show();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QRect>
 
 class QWidget;
 
@@ -14,7 +15,17 @@ namespace vcl::qt {
 // size is known before the window is mapped. Creates the native window.
 QMargins FrameMargins(QWidget* window);
 
-// Puts the outer top-left corner of a top-level window at a screen point.
+// The part of the primary screen that windows get: the screen less the
+// panels that the desktop reserves (X11's _NET_WORKAREA). The forms' screen
+// is this area, with its top-left corner as their origin.
+QRect WorkArea();
+
+// Puts the outer top-left corner of a top-level window at a point of the
+// work area. Where the window manager tells the frame only once the window
+// is shown (KWin), the window is placed again when it does: one that was
+// centred in the work area is centred by its frame, one that covered the
+// work area covers it still, frame and all, and any other keeps the outer
+// top-left corner asked for.
 void MoveFrame(QWidget* window, int left, int top);
 
 // Shows a window that was minimised or hidden again, raised and active,

@@ -193,7 +193,8 @@ void DrawLine(const DRAWITEMSTRUCT& item, const std::vector<TListLine>& lines, b
   const TListLine& line = lines[item.itemID];
   const int height = item.rcItem.bottom - item.rcItem.top;
   int left = item.rcItem.left + 2 + (showIndent ? line.indent : 0);
-  const int iconSize = GetSystemMetrics(SM_CXSMICON);
+  // A picture higher than the line is drawn smaller, to fit it.
+  const int iconSize = std::min<int>(GetSystemMetrics(SM_CXSMICON), height);
   if (HICON icon = LineIcon(line.icon)) {
     DrawIconEx(dc, left, item.rcItem.top + (height - iconSize) / 2, icon, iconSize, iconSize, 0,
                nullptr, DI_NORMAL);
@@ -209,10 +210,12 @@ void DrawLine(const DRAWITEMSTRUCT& item, const std::vector<TListLine>& lines, b
   if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &item.rcItem);
 }
 
-// The height of a line: the text's, and at least the picture's.
-int LineHeight(const TFont& font) {
-  return std::max(ScreenText(FontHandle(font)).LineHeight(), GetSystemMetrics(SM_CYSMICON));
-}
+// The height of a line: the text's. That is the height the forms store
+// for their lines (19 px, the text height of their font at 120 pixels per
+// inch), rescaled as the forms are, by the text height of the new font;
+// the system's small pictures (20 px at 120 pixels per inch) are drawn to
+// fit it.
+int LineHeight(const TFont& font) { return ScreenText(FontHandle(font)).LineHeight(); }
 
 // Thread timers: each one calls back with its own number.
 std::map<UINT_PTR, TTimer*>& Timers() {
@@ -400,6 +403,7 @@ std::wstring ListPeer::ChildDescription(long child) const {
 }
 
 void ListPeer::SetBounds(const TRect& r) {
+  bounds_ = r;
   if (!kind_.dropDown) {
     Peer::SetBounds(r);
     return;
@@ -407,13 +411,26 @@ void ListPeer::SetBounds(const TRect& r) {
   // The window includes its drop-down list; the box itself keeps the
   // stored height.
   MoveWindow(Window(), r.Left, r.Top, r.Width, r.Height + 8 * LineHeight(font()), TRUE);
+  // The box is its selection field and a frame round it, whose height the
+  // system knows: the field gets what the frame leaves of the stored
+  // height, as the box turned out with a first guess shows.
   const int frame = 2 * GetSystemMetrics(SM_CYEDGE) + 2;
-  SendMessageW(Window(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), std::max(r.Height - frame, 1));
+  int field = std::max(r.Height - frame, 1);
+  SendMessageW(Window(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  RECT box{};
+  GetWindowRect(Window(), &box);
+  const int height = static_cast<int>(box.bottom - box.top);
+  if (height != r.Height) {
+    field = std::max(field + r.Height - height, 1);
+    SendMessageW(Window(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  }
 }
 
 void ListPeer::SetFont(const TFont& font) {
   Peer::SetFont(font);
   SendMessageW(Window(), kind_.setItemHeight, 0, LineHeight(font));
+  // A drop-down list makes its box as high as the new font would have it.
+  if (kind_.dropDown && bounds_.Height > 0) SetBounds(bounds_);
 }
 
 void ListPeer::SetLines(const std::vector<TListLine>& lines) {

@@ -57,8 +57,18 @@ FormPeer::~FormPeer() {
 
 HWND FormPeer::ClientWindow() const { return Window(); }
 
+// Posted to a dialog that the window system made smaller than its form
+// asked for: it gets that size back.
+constexpr UINT kRestoreClientSize = WM_APP + 1;
+
 void FormPeer::SetBounds(const TRect& r) {
-  RECT frame{0, 0, r.Width, r.Height};
+  client_ = {r.Width, r.Height};
+  sizeRestored_ = 0;
+  ResizeClient();
+}
+
+void FormPeer::ResizeClient() {
+  RECT frame{0, 0, client_.cx, client_.cy};
   AdjustWindowRectEx(&frame, style_, FALSE, exStyle_);
   SetWindowPos(Window(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -155,7 +165,21 @@ LRESULT FormPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The window has no minimise box, yet a window manager or another
       // program may minimise it all the same; it comes back at once.
       if (wParam == SIZE_MINIMIZED) PostMessageW(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+      // A dialog of a fixed size that the window system gives less room
+      // than its form asked for would cut off its rescaled controls: under
+      // Wine a size the window had before it was rescaled can reach it
+      // after that, from the X server, once it is shown. It gets its size
+      // back, a few times at most, so as not to fight a window manager
+      // that insists.
+      if (wParam == SIZE_RESTORED && (owned_ || dialogFrame_) && (style_ & WS_THICKFRAME) == 0 &&
+          (LOWORD(lParam) < client_.cx || HIWORD(lParam) < client_.cy) && sizeRestored_ < 3) {
+        ++sizeRestored_;
+        PostMessageW(Window(), kRestoreClientSize, 0, 0);
+      }
       break;
+    case kRestoreClientSize:
+      ResizeClient();
+      return 0;
     default:
       break;
   }

@@ -171,6 +171,7 @@ class ListPeer : public Peer<ws::ListPeer> {
   std::function<void(int)> chosen_;
   std::vector<TListLine> lines_;
   int closing_ = -1;  // the line chosen in the open list, taken once it has closed
+  TRect bounds_{};    // as the core placed it: a new font makes a box's height anew
 };
 
 class TimerPeer : public ws::TimerPeer {
@@ -219,6 +220,7 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
 
  private:
   void ApplyIcon();
+  void ResizeClient();  // to client_, in the frame of the current style
 
   TForm& form_;
   bool owned_;
@@ -228,6 +230,8 @@ class FormPeer : public Peer<ws::FormPeer>, public Container, public FormWindow 
   bool modal_ = false;
   DisabledWindows disabled_;
   HWND savedFocus_ = nullptr;
+  SIZE client_{};         // the client size the form asked for
+  int sizeRestored_ = 0;  // times it was put back since then
 };
 
 }  // namespace vcl::win32

@@ -15,6 +15,7 @@
 #include "support/win32/driver_win32.h"
 #include "vcl/application.h"
 #include "vcl/form.h"
+#include "vcl/screen.h"
 #include "vcl/win32/win32peer.h"
 
 namespace {
@@ -38,6 +39,52 @@ TEST(Win32WidgetSet, PlacesTheNativeControlsWhereTheCoreDid) {
   EXPECT_EQ(NativeBounds(*FrmSetup->BttnStarten), (vcl::TRect{789, 676, 85, 28}));
   EXPECT_EQ(NativeBounds(*FrmSetup->BttnAbbrechen), (vcl::TRect{879, 676, 85, 28}));
   EXPECT_EQ(NativeBounds(*FrmSetup->Gauge1), FrmSetup->Gauge1->BoundsRect());
+  delete FrmSetup;
+  FrmSetup = nullptr;
+}
+
+// The chooser's drive box is as high as its form stores it, and the lines
+// of its directory list are as high as the form stores them: 19 px at the
+// forms' own density, rescaled as the forms are at any other.
+TEST(Win32WidgetSet, TheChoosersListsKeepTheirStoredHeights) {
+  testsupport::TempDrive drive;
+  vcl::Application->CreateForm(FrmSetup);
+  vcl::Application->CreateForm(FrmPath);
+  FrmPath->Show();
+  FrmPath->BttnAendernClick();
+  TFrmVerzeichniswahl* chooser = FrmPath->ChooserForm;
+  EXPECT_EQ(NativeBounds(*chooser->DriveComboBox1), chooser->DriveComboBox1->BoundsRect());
+  const int textHeight = vcl::Application->TextExtent(chooser->Font(), "Xg").cy;
+  EXPECT_EQ(SendMessageW(WindowOf(*chooser->DirectoryListBox1), LB_GETITEMHEIGHT, 0, 0),
+            vcl::MulDiv(19, textHeight, vcl::kDesignTextHeight));
+  delete FrmPath;
+  FrmPath = nullptr;
+  delete FrmSetup;
+  FrmSetup = nullptr;
+}
+
+// The target dialog, shown, is made smaller from outside, as Wine does when
+// a size that the window had before it was rescaled reaches it late from
+// the X server: it takes the size its form asked for back, so that its
+// rescaled controls fit.
+TEST(Win32WidgetSet, TheTargetDialogTakesBackItsSizeWhenTheSystemShrinksIt) {
+  testsupport::TempDrive drive;
+  vcl::Application->CreateForm(FrmSetup);
+  vcl::Application->CreateForm(FrmPath);
+  FrmPath->Show();
+  HWND dialog = WindowOf(*FrmPath);
+  RECT asked;
+  GetClientRect(dialog, &asked);
+  SetWindowPos(dialog, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  RECT now;
+  GetClientRect(dialog, &now);
+  EXPECT_EQ(now.right, asked.right);
+  EXPECT_EQ(now.bottom, asked.bottom);
+  EXPECT_EQ(asked.right, FrmPath->ClientWidth());
+  delete FrmPath;
+  FrmPath = nullptr;
   delete FrmSetup;
   FrmSetup = nullptr;
 }
