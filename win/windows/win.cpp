@@ -39,6 +39,28 @@ std::optional<std::wstring> GrowingText(Call call) {
   }
 }
 
+// Creates the file afresh: whatever stands at the name is deleted first
+// (DeleteFileW removes a symbolic link or a hard link itself, not what it
+// points to), and the new file must not exist yet, nor be reached through
+// a reparse point, so that one put there in between makes the create fail.
+HANDLE CreateReplacing(const std::wstring& name, ::DWORD desired) {
+  const ::DWORD deleteError = DeleteFileW(name.c_str()) != 0 ? ERROR_SUCCESS : ::GetLastError();
+  const ::HANDLE file =
+      CreateFileW(name.c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file != kNativeInvalidHandle) {
+    ::SetLastError(ERROR_SUCCESS);  // not the failed delete's code of a new name
+    return reinterpret_cast<HANDLE>(file);
+  }
+  // A name that could not be freed (a folder, a junction, a file in use)
+  // says why better than "it exists".
+  if (::GetLastError() == ERROR_FILE_EXISTS && deleteError != ERROR_FILE_NOT_FOUND &&
+      deleteError != ERROR_PATH_NOT_FOUND && deleteError != ERROR_SUCCESS) {
+    ::SetLastError(deleteError);
+  }
+  return kInvalidHandleValue;
+}
+
 }  // namespace
 
 DWORD GetLastError() { return ::GetLastError(); }
@@ -50,13 +72,29 @@ HANDLE CreateFile(const std::string& path, Access access, Creation creation) {
   const auto wide = internal::Wide(path);
   if (!wide) return kInvalidHandleValue;
   const ::DWORD desired = access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  const ::DWORD disposition = creation == Creation::kCreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
   // Not inherited by child programs: no security attributes.
+  if (creation == Creation::kCreateAlways) return CreateReplacing(*wide, desired);
+
+  // For writing, a reparse point at the name is opened itself, and refused.
+  const ::DWORD flags = access == Access::kRead
+                            ? FILE_ATTRIBUTE_NORMAL
+                            : FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   const ::HANDLE file = CreateFileW(wide->c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    nullptr, OPEN_EXISTING, flags, nullptr);
   if (file == kNativeInvalidHandle) return kInvalidHandleValue;
-  // CREATE_ALWAYS leaves 183 behind when the file existed; the call succeeded.
-  ::SetLastError(ERROR_SUCCESS);
+  ::DWORD refusal = ERROR_SUCCESS;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    refusal = ERROR_ACCESS_DENIED;  // a pipe or a device, as a folder would be
+  } else if (access != Access::kRead && (GetFileInformationByHandle(file, &info) == 0 ||
+                                         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+    refusal = ERROR_CANT_ACCESS_FILE;
+  }
+  if (refusal != ERROR_SUCCESS) {
+    ::CloseHandle(file);
+    ::SetLastError(refusal);
+    return kInvalidHandleValue;
+  }
   return reinterpret_cast<HANDLE>(file);
 }
 
