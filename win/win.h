@@ -77,7 +77,8 @@ bool CloseHandle(HANDLE file);
 bool GetFileSize(HANDLE file, std::int64_t* size);
 bool GetFilePointer(HANDLE file, std::int64_t* position);
 
-// Deletes a file (with the same case-insensitive fallback as opening).
+// Deletes a file (with the same case-insensitive fallback as opening); a
+// link is deleted itself, never what it leads to.
 bool DeleteFile(const std::string& path);
 
 // Creates one directory level; fails with 3 when its parent is missing and
