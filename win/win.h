@@ -61,9 +61,10 @@ enum class Creation {
 // must not exist yet, so that a link put there in between makes the create
 // fail (80) instead of being followed; a name that cannot be freed fails
 // with the code of that (1920 for a link that the system shows only as the
-// file it leads to, as Wine shows a Unix link to a Windows program). Opening a file for reading and
-// writing refuses a symbolic link (on Windows any reparse point) at its name with 1920. The folders
-// on the way may be links, and a file opened for reading only may be one.
+// file it leads to, as Wine shows a Unix link to a Windows program).
+// Opening a file for reading and writing refuses a symbolic link (on
+// Windows any reparse point) at its name with 1920. The folders on the way
+// may be links, and a file opened for reading only may be one.
 HANDLE CreateFile(const std::string& path, Access access, Creation creation);
 
 // Reads up to `count` bytes; fewer arrive only at the end of the file.
