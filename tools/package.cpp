@@ -590,7 +590,8 @@ VerifyResult Verify(const PackageFile& package, const std::string& target) {
     return result;
   }
   // A package that cannot be read has no entries to compare; its findings
-  // say why.
+  // say why. It is not opened again: a FIFO would keep the reader waiting.
+  if (result.package.entries.empty()) return result;
   Reader in(package.path);
 
   // In the order of the installation run: the program file is joined

@@ -31,6 +31,7 @@ inline constexpr DWORD kErrorFileExists = 80;
 inline constexpr DWORD kErrorDiskFull = 112;
 inline constexpr DWORD kErrorAlreadyExists = 183;  // CreateDirectory on an existing name
 inline constexpr DWORD kErrorFilenameTooLong = 206;
+inline constexpr DWORD kErrorCantAccessFile = 1920;  // a link where a file is written
 
 inline constexpr DWORD kErrorInvalidName = 123;  // a path that is no valid UTF-8 (Windows)
 
@@ -43,15 +44,27 @@ inline constexpr HANDLE kInvalidHandleValue = -1;
 
 enum class Access { kRead, kReadWrite };
 enum class Creation {
-  kCreateAlways,  // create, or truncate an existing file to zero bytes
+  kCreateAlways,  // a new, empty file replaces whatever stands at the name
   kOpenExisting,  // fail with 2 or 3 when the file is missing
 };
 
 // Opens or creates a file, letting others read and write it meanwhile. A
-// folder where a file is expected fails with 5, a drive that is not ready
+// folder, or anything else that is no regular file (a FIFO, a device),
+// where a file is expected fails with 5, at once; a drive that is not ready
 // with 21. Opening an existing file finds its name ignoring case, as Windows
 // does (the stand-in falls back to such a match in its folder). The stand-in
 // does not model sharing: the host does not lock.
+//
+// No file is ever written through a link at its name (a symbolic link, a
+// junction, a hard link): creating removes what stands at the name, the
+// link itself and not what it points to, and then makes a new file that
+// must not exist yet, so that a link put there in between makes the create
+// fail (80) instead of being followed; a name that cannot be freed fails
+// with the code of that (1920 for a link that the system shows only as the
+// file it leads to, as Wine shows a Unix link to a Windows program).
+// Opening a file for reading and writing refuses a symbolic link (on
+// Windows any reparse point) at its name with 1920. The folders on the way
+// may be links, and a file opened for reading only may be one.
 HANDLE CreateFile(const std::string& path, Access access, Creation creation);
 
 // Reads up to `count` bytes; fewer arrive only at the end of the file.
@@ -66,7 +79,8 @@ bool CloseHandle(HANDLE file);
 bool GetFileSize(HANDLE file, std::int64_t* size);
 bool GetFilePointer(HANDLE file, std::int64_t* position);
 
-// Deletes a file (with the same case-insensitive fallback as opening).
+// Deletes a file (with the same case-insensitive fallback as opening); a
+// link is deleted itself, never what it leads to.
 bool DeleteFile(const std::string& path);
 
 // Creates one directory level; fails with 3 when its parent is missing and

@@ -10,8 +10,11 @@
 # content (what the medium was packed from), medium, package (a copy of the
 # medium's package, or a disc image that holds it), target (the default
 # target directory), setup_name (the program's file on the medium) and
-# renamed (the name a renamed copy gets). Then shared_case CASE runs one of
-# the cases below.
+# renamed (the name a renamed copy gets), work (a folder of the case's
+# own, outside every drive the program is shown), and links_replaced
+# (not empty where the program sees a symbolic link in the target as a
+# link and replaces it). Then shared_case CASE
+# runs one of the cases below.
 # shellcheck disable=SC2154 # the variables named above are the runner's
 
 . "$top/scripts/lib/disc.sh"
@@ -199,6 +202,70 @@ shared_case() {
       xdriver_keys "..." Return
       expect_exit_status 0
       expect_installed "$target"
+      ;;
+
+    hostile-target)
+      # Someone who may write into the target before the installation
+      # plants links there under the names of the output files, each kind
+      # of output among them, pointing outside the target: a named file, the
+      # program file, a part file, a dangling link, and a hard link. No link
+      # is written through: every file outside is byte for byte as before,
+      # and nothing new is there. Where the program sees symbolic links as
+      # links (links_replaced), it replaces each with its file and the
+      # installation ends as always; else it refuses them, those files fail
+      # and the error dialog says "I/O-Fehler 103", the rest is installed.
+      local outside=$work/outside name
+      mkdir -p "$outside" "$target"
+      for name in victim program part linked; do
+        head -c 1000 /dev/urandom >"$outside/$name"
+        cp "$outside/$name" "$work/$name.before"
+      done
+      ln -s "$outside/victim" "$target/Nal.cfg"
+      ln -s "$outside/program" "$target/NALTrain.exe"
+      ln -s "$outside/part" "$target/dat3"
+      ln -s "$outside/new" "$target/station.2"
+      ln "$outside/linked" "$target/phone.1"
+      start_program "$setup_name"
+      if [ -n "$links_replaced" ]; then
+        install_by_keyboard
+      else
+        xdriver_keys "Setup ..." Return
+        xdriver_keys "Zielverzeichnis..." Return
+        xdriver_window "Fehler" >/dev/null || fail "no error dialog for the links it refused"
+        xdriver_shot "$shots/error.png"
+        xdriver_keys "Fehler" Return
+      fi
+      expect_exit_status 0
+      for name in victim program part linked; do
+        cmp -s "$outside/$name" "$work/$name.before" ||
+          fail "$outside/$name was written through a link in the target"
+      done
+      [ "$(ls "$outside" | tr '\n' ' ')" = "linked part program victim " ] ||
+        fail "the installation left files outside the target: $(ls "$outside")"
+      if [ -n "$links_replaced" ]; then
+        [ -z "$(find "$target" -type l)" ] || fail "links stayed in the target"
+        expect_installed "$target"
+      else
+        [ "$(find "$target" -type l | wc -l)" = 4 ] || fail "the links were not left alone"
+        cmp -s "$target/phone.1" "$content/phone.1" || fail "the hard link was not replaced"
+        cmp -s "$target/message.1" "$content/message.1" || fail "message.1 was not installed"
+      fi
+      ;;
+
+    fifo-package)
+      # A FIFO as the package, which no one writes: the error dialog comes
+      # at once ("Folgender Fehler trat auf: Dateizugriff verweigert")
+      # instead of a window frozen in open(), and nothing is written.
+      rm "$medium/NALTEP"
+      mkfifo "$medium/NALTEP"
+      start_program "$setup_name"
+      xdriver_keys "Setup ..." Return
+      xdriver_keys "Zielverzeichnis..." Return
+      xdriver_window "Fehler" >/dev/null || fail "no error dialog for a FIFO as the package"
+      xdriver_shot "$shots/error.png"
+      xdriver_keys "Fehler" Return
+      expect_exit_status 0
+      [ -z "$(ls -A "$target")" ] || fail "files were written without a package"
       ;;
 
     renamed-setup)

@@ -63,6 +63,13 @@ xdriver_start_x
 xdriver_start_wm
 wine_start "D=$work/d"
 drive_c=$WINEPREFIX/drive_c
+# Wine 8 shows a Unix symbolic link to a Windows program as the file it
+# leads to, and deletes that file when told to delete the link: setup.exe
+# can tell a link only from the path it resolves to, and refuses it, as
+# neither replacing nor following it is safe. So the PE32 case shows the
+# rule that no link is written through and a hard link is replaced, not how
+# Windows' own links (reparse points) are replaced.
+links_replaced=
 target=$drive_c/NAL_TEP
 
 # A medium made by the publisher's tool from the demo content (any program
@@ -213,6 +220,53 @@ case $case_name in
     xdriver_keys "..." Return
     expect_exit_status 0
     expect_installed "$work/d"
+    ;;
+
+  decoy-dlls)
+    # DLLs copied beside setup.exe and naltep.exe, named like each DLL they
+    # import and like DLLs that Windows' own DLLs load by name, each
+    # leaving a marker when loaded (decoy.c). Wine prefers its built-in
+    # DLLs and so would hide the fault: "n,b" makes it take a DLL it finds
+    # first, as Windows does, for every name that is not one of Windows'
+    # known DLLs (those Windows takes from the system folder itself).
+    # WINEDEBUG=+loaddll shows where each DLL came from. After a whole
+    # installation, and naltep.exe run from that folder, no marker exists.
+    cp "$build/naltep.exe" "$medium/"
+    i686-w64-mingw32-gcc -O2 -shared -nostdlib -Wl,-e,_DllMain@12 -o "$work/decoy.dll" \
+      "$top/tests/e2e/decoy.c" -lkernel32 || fail "the decoy DLL does not build"
+    known=" kernel32 msvcrt user32 gdi32 shell32 oleaut32 ole32 advapi32 imm32 shlwapi "
+    imports=$(i686-w64-mingw32-objdump -p "$medium/setup.exe" "$medium/naltep.exe" |
+      sed -n 's/^[[:space:]]*DLL Name: \(.*\)\.[dD][lL][lL]$/\1/p' | tr A-Z a-z | sort -u)
+    probed="mpr oleacc version uxtheme dwmapi cryptbase comctl32 winmm msimg32 userenv propsys
+      profapi sspicli dbghelp"
+    overrides=
+    for name in $(printf '%s\n' $imports $probed | sort -u); do
+      cp "$work/decoy.dll" "$medium/$name.dll"
+      # Wine's own user32 imports version.dll, which Windows' does not: it
+      # is loaded before the program's first instruction, and under the
+      # override would come from beside setup.exe whatever the program
+      # does. So setup.exe runs with version.dll found as Wine finds it,
+      # naltep.exe (which imports no user32) with the override.
+      [[ "$known" == *" $name "* ]] || [ "$name" = version ] || overrides="$overrides;$name=n,b"
+    done
+    export WINEDLLOVERRIDES="$WINEDLLOVERRIDES$overrides" WINEDEBUG=+loaddll
+    start_program "$setup_name"
+    install_by_keyboard
+    expect_exit_status 0
+    export WINEDEBUG=-all
+    expect_installed "$target"
+    export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;version=n,b"
+    for run in "--help" "list NALTEP"; do
+      # shellcheck disable=SC2086 # the run's words
+      (cd "$medium" && WINEDEBUG=+loaddll timeout "$WINE_TIMEOUT" "$NALTEP_WINE" ./naltep.exe \
+        $run >>"$work/naltep.log" 2>&1) ||
+        fail "naltep.exe $run failed: $(tail -n 5 "$work/naltep.log")"
+    done
+    markers=$(find "$medium" -maxdepth 1 -name '*.loaded' -printf '%f ')
+    if [ -n "$markers" ]; then
+      grep -ih 'loaddll.*medium' "$XDRIVER_OUTPUT_FILE" "$work/naltep.log" >&2 || true
+      fail "DLLs were loaded from beside the programs: $markers"
+    fi
     ;;
 
   *)

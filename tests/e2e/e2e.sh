@@ -56,6 +56,7 @@ package=$work/package-copy
 cp "$medium/NALTEP" "$package"
 
 export NALTEP_DRIVES="C=$work/c;Z=/"
+links_replaced=yes
 target=$work/c/NAL_TEP
 
 # The disc case: the medium is a disc image made by the tool, mounted as

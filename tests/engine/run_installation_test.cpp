@@ -1,9 +1,19 @@
 // RunInstallation: the whole run, from the package on the medium to the
 // files in the target directory, the gauge and the closing message.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -324,22 +334,89 @@ TEST_F(RunInstallationTest, OutputFileThatCannotBeCreatedDoesNotDisturbTheOthers
   }
 }
 
-// A file that is really the host's full device: the write fails with the
-// disk-full code, and the rest of the run is not disturbed.
-TEST_F(RunInstallationTest, FullDeviceIsReported) {
-  if (!HostExists("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full";
+#ifndef _WIN32
+// Links planted in the target under the names of the output files, each
+// kind of output among them: a named file, a part file, the program file,
+// a dangling link, a hard link, a link to a device. Each is replaced by the
+// file it names; nothing outside the target is written, and the run ends
+// as any other.
+TEST_F(RunInstallationTest, LinksInTheTargetAreReplacedNotWrittenThrough) {
+  namespace fs = std::filesystem;
   const Package package = MakePackage(9);
   WritePackage(package.Encode());
+  const std::string outside = drive_.Host("outside");
+  MakeHostDir(outside);
   MakeHostDir(Target());
-  std::filesystem::create_symlink("/dev/full", Target("NALdemo.hlp"));
+  for (const char* name : {"victim", "program", "part", "linked"}) {
+    WriteHostFile(outside + "/" + name, std::string("precious ") + name);
+  }
+  fs::create_symlink(outside + "/victim", Target("Nal.cfg"));
+  fs::create_symlink(outside + "/program", Target("NALTrain.exe"));
+  fs::create_symlink(outside + "/part", Target("dat3"));
+  fs::create_symlink(outside + "/new", Target("station.2"));
+  fs::create_hard_link(outside + "/linked", Target("phone.1"));
+  if (HostExists("/dev/full")) fs::create_symlink("/dev/full", Target("NALdemo.hlp"));
 
   Run();
 
-  ExpectErrorDialog("I/O-Fehler 112");
-  std::vector<std::string> others = InstalledFileNames();
-  std::erase(others, "NALdemo.hlp");
-  ExpectInstalled(package, others);
+  ExpectSuccessMessage();
+  EXPECT_EQ(ListHostDir(Target()), InstalledFileNames());
+  ExpectInstalled(package, InstalledFileNames());
+  for (const std::string& name : InstalledFileNames()) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target(name)))) << name;
+  }
+  EXPECT_EQ(ListHostDir(outside),
+            (std::vector<std::string>{"linked", "part", "program", "victim"}));
+  for (const char* name : {"victim", "program", "part", "linked"}) {
+    const std::string text = std::string("precious ") + name;
+    EXPECT_EQ(ReadHostFile(outside + "/" + name), Bytes(text.begin(), text.end())) << name;
+  }
 }
+
+// A package that is no regular file ends the run at once: a FIFO would keep
+// the program waiting for a writer, a device would hand it endless bytes.
+// Should the open wait all the same, a writer comes after two seconds, so
+// that the test fails instead of hanging.
+TEST_F(RunInstallationTest, PackageThatIsNoFileIsReportedAtOnce) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+      {"a folder", [](const std::string& at) { MakeHostDir(at); }},
+      {"a link to a device", [](const std::string& at) { fs::create_symlink("/dev/zero", at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartAfresh();
+    fs::remove_all(Medium("NALTEP"));
+    c.make(Medium("NALTEP"));
+    std::atomic<bool> ran{false};
+    std::thread writer([&] {
+      for (int waited = 0; !ran && waited < 20; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      while (!ran) {
+        const int fd = open(Medium("NALTEP").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+          ADD_FAILURE() << "the run waited on the FIFO";
+          close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+
+    Run();
+    ran = true;
+    writer.join();
+
+    ExpectErrorDialog("Dateizugriff verweigert");
+    EXPECT_EQ(form_->Gauge1->Progress(), 0);
+    EXPECT_TRUE(ListHostDir(Target()).empty());
+  }
+}
+#endif
 
 // A real small disk: the first entry fills it; it keeps what fitted.
 TEST_F(RunInstallationTest, FullDiskIsReportedAndKeepsWhatWasWritten) {

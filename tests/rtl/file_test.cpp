@@ -14,6 +14,7 @@
 
 #include "rtl/errors.h"
 #include "rtl/inout.h"
+#include "support/scoped_tmpfs.h"
 #include "support/tempdrive.h"
 #include "win/faults.h"
 #ifndef _WIN32
@@ -373,13 +374,15 @@ TEST_F(FileTest, DestructorClosesWithoutTouchingThePendingCode) {
 }
 
 #ifndef _WIN32
-// /dev/full on the stand-in's drive D:.
+// A small file system filled to the last byte before the file is made.
 TEST_F(FileTest, FullDiskKeepsTheOsCode) {
   HugeRegion huge;
   if (huge.Data() == nullptr) GTEST_SKIP() << "no address space for 4 GiB";
-  win::SetDriveTable({{'C', drive_.Root()}, {'D', "/dev"}});
+  testsupport::ScopedTmpfs disk(drive_.Host("full"), 64);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  WriteHostFile(drive_.Host("full/filler"), std::string(std::size_t{256} * 1024, 'f'));
   File f;
-  f.Assign("D:\\full");
+  f.Assign(drive_.Win("full\\file"));
   f.Rewrite(1);
   ASSERT_TRUE(f.IsOpen()) << rtl::InOutRes();
   std::vector<std::uint8_t> data(4096, 'x');

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks a program we ship for Windows as Windows will load it: the machine
 it is for, the subsystem and its version (Windows 7's, 6.1), only Windows'
-own DLLs imported, its size, its version resource and its manifest (asking
+known DLLs imported, its size, its version resource and its manifest (asking
 for no elevation, naming Windows 7 to 11, without Common Controls 6, whose
 themed look the windows do not have).
 
@@ -16,10 +16,12 @@ import struct
 import sys
 
 MACHINES = {"i386": 0x14C, "x86-64": 0x8664}
-# Windows' own DLLs (oleacc and oleaut32: Active Accessibility, for screen
-# readers), and the C runtime every Windows has.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "mpr.dll",
-               "msvcrt.dll", "advapi32.dll", "oleacc.dll", "oleaut32.dll"}
+# What may be imported at load time: Windows' known DLLs only, which Windows
+# takes from its system folder whatever lies beside the program (oleaut32
+# for screen readers' texts; msvcrt, the C runtime every Windows has). Any
+# other DLL (mpr, oleacc) is loaded from the system folder at run time.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "msvcrt.dll",
+               "advapi32.dll", "oleaut32.dll"}
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 # The oldest Windows whose functions the programs import: 7.
 SUBSYSTEM_VERSION = (6, 1)
@@ -139,7 +141,8 @@ def main():
         failures.append(f"{len(data)} bytes, more than {largest // 1024} KiB")
     foreign = [dll for dll in image.imports() if dll not in SYSTEM_DLLS]
     if foreign:
-        failures.append("imports DLLs that Windows does not have: " + ", ".join(foreign))
+        failures.append("imports DLLs that are not among Windows' known DLLs: "
+                        + ", ".join(foreign))
     failures += resource_failures(image, kind)
     for failure in failures:
         print(f"{path}: {failure}")

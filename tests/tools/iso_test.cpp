@@ -442,12 +442,17 @@ TEST_F(IsoTest, DamagedImagesAreRefusedByListAndVerify) {
 // image, and is never opened.
 TEST_F(IsoTest, AFifoIsRefusedUnread) {
   ASSERT_EQ(::mkfifo(Host("x.iso").c_str(), 0600), 0);
+  fs::create_directory(Host("target"));
   for (const std::string& package : {Host("x.iso"), Host("x.iso") + ":NALTEP"}) {
-    SCOPED_TRACE(package);
-    const RunResult run =
-        RunProgram("timeout", {"20", NaltepBinary(), "list", package}, drive_.Root());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, StartsWith("naltep: " + package + ": "));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list", package}, {"verify", package, Host("target")}}) {
+      SCOPED_TRACE(command[0] + " " + package);
+      std::vector<std::string> args{"20", NaltepBinary()};
+      args.insert(args.end(), command.begin(), command.end());
+      const RunResult run = RunProgram("timeout", args, drive_.Root());
+      EXPECT_EQ(run.status, 1);
+      EXPECT_THAT(run.err, StartsWith("naltep: " + package + ": "));
+    }
   }
 }
 

@@ -84,8 +84,12 @@ const FaultCase kFaultCases[] = {
 
     {"CloseHandle", Call::kCloseHandle,
      [](World& w) {
+       // Files of their own: creating replaces a file, which Windows
+       // refuses while a handle without delete sharing holds it.
+       int number = 0;
        for (HANDLE& handle : w.handles) {
-         handle = win::CreateFile(w.drive.Win("out"), Access::kReadWrite, Creation::kCreateAlways);
+         handle = win::CreateFile(w.drive.Win("out" + std::to_string(++number)), Access::kReadWrite,
+                                  Creation::kCreateAlways);
        }
      },
      [](World& w, int n) {

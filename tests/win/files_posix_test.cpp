@@ -7,10 +7,15 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -24,6 +29,7 @@
 namespace {
 
 using testsupport::HostExists;
+using testsupport::ListHostDir;
 using testsupport::MakeHostDir;
 using testsupport::TempDrive;
 using testsupport::WriteHostFile;
@@ -138,15 +144,111 @@ TEST_F(FilesPosixTest, TooManyOpenFilesIs4) {
   EXPECT_EQ(code, win::kErrorTooManyOpenFiles);
 }
 
+// /dev/full, opened by the test itself: the program opens no device.
 TEST_F(FilesPosixTest, DevFullIsAFullDisk) {
-  win::SetDriveTable({{'C', drive_.Root()}, {'X', "/dev"}});
-  HANDLE full = win::CreateFile("X:\\full", Access::kReadWrite, Creation::kOpenExisting);
-  ASSERT_NE(full, win::kInvalidHandleValue) << win::GetLastError();
+  const HANDLE full = open("/dev/full", O_RDWR | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "this machine has no /dev/full";
   DWORD written = 99;
   EXPECT_FALSE(win::WriteFile(full, "abc", 3, &written));
   EXPECT_EQ(win::GetLastError(), win::kErrorDiskFull);
   EXPECT_EQ(written, 0u);
   EXPECT_TRUE(win::CloseHandle(full));
+}
+
+// Whatever stands at the name of a file that is created goes, and is never
+// written through: a link to a file outside, a dangling link, a hard link,
+// a FIFO. What lies outside the folder stays byte for byte as it was.
+TEST_F(FilesPosixTest, CreatingReplacesWhatStandsAtTheNameWithoutFollowingIt) {
+  namespace fs = std::filesystem;
+  const std::string outside = drive_.Host("outside");
+  MakeHostDir(outside);
+  MakeHostDir(drive_.Host("NAL_TEP"));
+  WriteHostFile(outside + "/victim", "precious");
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"a symbolic link to a file outside",
+       [&](const std::string& at) { fs::create_symlink(outside + "/victim", at); }},
+      {"a dangling symbolic link",
+       [&](const std::string& at) { fs::create_symlink(outside + "/new", at); }},
+      {"a hard link to a file outside",
+       [&](const std::string& at) { fs::create_hard_link(outside + "/victim", at); }},
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string at = drive_.Host("NAL_TEP/Nal.cfg");
+    c.plant(at);
+    const HANDLE file = win::CreateFile(drive_.Win("NAL_TEP\\Nal.cfg"), Access::kReadWrite,
+                                        Creation::kCreateAlways);
+    ASSERT_NE(file, win::kInvalidHandleValue) << win::GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(win::WriteFile(file, "entry", 5, &written));
+    EXPECT_TRUE(win::CloseHandle(file));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+    EXPECT_EQ(ReadText(at), "entry");
+    EXPECT_EQ(ReadText(outside + "/victim"), "precious");
+    EXPECT_EQ(fs::hard_link_count(outside + "/victim"), 1u);
+    EXPECT_EQ(ListHostDir(outside), std::vector<std::string>{"victim"});
+    fs::remove(at);
+  }
+  // A folder on the way that is a link is the user's own choice.
+  fs::create_directory_symlink(outside, drive_.Host("chosen"));
+  const HANDLE file =
+      win::CreateFile(drive_.Win("chosen\\Nal.cfg"), Access::kReadWrite, Creation::kCreateAlways);
+  EXPECT_TRUE(Opened(file)) << win::GetLastError();
+  EXPECT_TRUE(HostExists(outside + "/Nal.cfg"));
+}
+
+// Opening refuses at once what is no regular file (a program waiting on a
+// FIFO would hang), and for reading and writing a symbolic link at the
+// name; for reading only, a link to a file is followed.
+TEST_F(FilesPosixTest, OpeningRefusesWhatIsNoFileAndWritableLinks) {
+  namespace fs = std::filesystem;
+  WriteHostFile(drive_.Host("file"), "data");
+  fs::create_symlink(drive_.Host("file"), drive_.Host("link"));
+  ASSERT_EQ(mkfifo(drive_.Host("fifo").c_str(), 0666), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = drive_.Host("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  win::SetDriveTable({{'C', drive_.Root()}, {'X', "/dev"}});
+
+  const struct {
+    const char* what;
+    std::string path;
+    Access access;
+    DWORD code;  // 0: opens
+  } cases[] = {
+      {"a FIFO for reading", drive_.Win("fifo"), Access::kRead, win::kErrorAccessDenied},
+      {"a FIFO for writing", drive_.Win("fifo"), Access::kReadWrite, win::kErrorAccessDenied},
+      {"a socket", drive_.Win("socket"), Access::kRead, win::kErrorAccessDenied},
+      {"a device", "X:\\null", Access::kRead, win::kErrorAccessDenied},
+      {"a link for writing", drive_.Win("link"), Access::kReadWrite, win::kErrorCantAccessFile},
+      {"a link for reading", drive_.Win("link"), Access::kRead, 0},
+      {"a file for writing", drive_.Win("file"), Access::kReadWrite, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    win::SetLastError(0);
+    const HANDLE file = win::CreateFile(c.path, c.access, Creation::kOpenExisting);
+    if (c.code == 0) {
+      ASSERT_NE(file, win::kInvalidHandleValue) << win::GetLastError();
+      // Reads wait for their bytes again.
+      EXPECT_EQ(fcntl(file, F_GETFL) & O_NONBLOCK, 0);
+      EXPECT_EQ(ReadAll(file), "data");
+      win::CloseHandle(file);
+    } else {
+      EXPECT_FALSE(Opened(file));
+      EXPECT_EQ(win::GetLastError(), c.code);
+    }
+  }
+  close(listener);
+  EXPECT_EQ(ReadText(drive_.Host("file")), "data");
 }
 
 TEST_F(FilesPosixTest, AFullFileSystemTakesWhatFitsThenFailsWith112) {

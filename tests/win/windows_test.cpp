@@ -12,6 +12,7 @@
 #include "files_helpers.h"
 #include "win/drives.h"
 #include "win/windows/api.h"
+#include "win/windows/system_dll.h"
 
 namespace {
 
@@ -73,6 +74,40 @@ TEST_F(WindowsTest, AFileHeldWithoutSharingIsASharingViolation) {
   const HANDLE second = win::CreateFile(drive_.Win("held"), Access::kRead, Creation::kOpenExisting);
   EXPECT_TRUE(Opened(first));
   EXPECT_TRUE(Opened(second));
+}
+
+// A hard link at the name of a file that is created goes itself; the file
+// it shares its content with keeps every byte. (Symbolic links: the
+// end-to-end case hostile-target.)
+TEST_F(WindowsTest, CreatingOverAHardLinkLeavesTheOtherNameAlone) {
+  WriteHostFile(drive_.Host("outside"), "precious");
+  ASSERT_NE(CreateHardLinkW(Wide(drive_.Win("Nal.cfg")).c_str(),
+                            Wide(drive_.Win("outside")).c_str(), nullptr),
+            0);
+  const HANDLE file =
+      win::CreateFile(drive_.Win("Nal.cfg"), Access::kReadWrite, Creation::kCreateAlways);
+  ASSERT_NE(file, win::kInvalidHandleValue) << win::GetLastError();
+  win::DWORD written = 0;
+  EXPECT_TRUE(win::WriteFile(file, "entry", 5, &written));
+  EXPECT_TRUE(win::CloseHandle(file));
+  EXPECT_EQ(ReadText(drive_.Host("Nal.cfg")), "entry");
+  EXPECT_EQ(ReadText(drive_.Host("outside")), "precious");
+
+  ASSERT_NE(CreateHardLinkW(Wide(drive_.Win("dat3")).c_str(), Wide(drive_.Win("outside")).c_str(),
+                            nullptr),
+            0);
+  EXPECT_TRUE(win::DeleteFile(drive_.Win("dat3")));
+  EXPECT_FALSE(testsupport::HostExists(drive_.Host("dat3")));
+  EXPECT_EQ(ReadText(drive_.Host("outside")), "precious");
+}
+
+// A DLL that is no known DLL comes from the system folder, function by
+// function; what is missing is a null, not a failure.
+TEST(WindowsSystemDllTest, FunctionsOfSystemDllsAreFoundAndMissingOnesAreNull) {
+  EXPECT_NE(win::SystemProcAddress(L"mpr.dll", "WNetGetConnectionW"), nullptr);
+  EXPECT_NE(win::SystemProcAddress(L"oleacc.dll", "LresultFromObject"), nullptr);
+  EXPECT_EQ(win::SystemProcAddress(L"mpr.dll", "NoSuchFunction"), nullptr);
+  EXPECT_EQ(win::SystemProcAddress(L"no-such-library.dll", "WNetGetConnectionW"), nullptr);
 }
 
 TEST_F(WindowsTest, AReadOnlyFileRefusesWritingWith5) {

@@ -12,6 +12,7 @@
 
 #include "tools/platform.h"
 #include "win/windows/api.h"
+#include "win/windows/system_dll.h"
 #include "win/windows/text.h"
 
 // CommandLineToArgvW, for the arguments as the wide command line has them.
@@ -277,8 +278,13 @@ std::string ThisProgram() {
 // The command line as the system keeps it, in UTF-16; argv holds it in the
 // code page, which cannot hold every name.
 std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
+  // From the system folder, after the start has restricted the search
+  // there (win/windows/system_dll.h): imported at load time, shell32 would
+  // bring the DLLs it needs from beside the program.
+  auto* const split =
+      win::SystemFunction<decltype(CommandLineToArgvW)>(L"shell32.dll", "CommandLineToArgvW");
   int count = 0;
-  wchar_t** const words = CommandLineToArgvW(GetCommandLineW(), &count);
+  wchar_t** const words = split != nullptr ? split(GetCommandLineW(), &count) : nullptr;
   std::vector<std::string> arguments;
   for (int i = 1; words != nullptr && i < count; ++i) arguments.push_back(Utf8(words[i]));
   LocalFree(words);

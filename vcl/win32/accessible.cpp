@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vcl/win32/win32peer.h"
+#include "win/windows/system_dll.h"
 
 // IAccessible, CreateStdAccessibleObject, LresultFromObject; after the
 // Windows API, which they need.
@@ -283,13 +284,19 @@ LRESULT AnswerGetObject(HWND hwnd, WPARAM wParam, LPARAM lParam, SourceFinder fi
   if (static_cast<long>(lParam) != OBJID_CLIENT || find(hwnd) == nullptr) {
     return DefWindowProcW(hwnd, WM_GETOBJECT, wParam, lParam);
   }
+  // oleacc is no known DLL: from the system folder only.
+  static auto* const createStandard = win::SystemFunction<decltype(CreateStdAccessibleObject)>(
+      L"oleacc.dll", "CreateStdAccessibleObject");
+  static auto* const lresultFromObject =
+      win::SystemFunction<decltype(LresultFromObject)>(L"oleacc.dll", "LresultFromObject");
   IAccessible* standard = nullptr;
-  if (FAILED(CreateStdAccessibleObject(hwnd, OBJID_CLIENT, kIidAccessible,
-                                       reinterpret_cast<void**>(&standard)))) {
+  if (createStandard == nullptr || lresultFromObject == nullptr ||
+      FAILED(createStandard(hwnd, OBJID_CLIENT, kIidAccessible,
+                            reinterpret_cast<void**>(&standard)))) {
     return DefWindowProcW(hwnd, WM_GETOBJECT, wParam, lParam);
   }
   auto* accessible = new Accessible(hwnd, standard, find);
-  const LRESULT result = LresultFromObject(kIidAccessible, wParam, accessible);
+  const LRESULT result = lresultFromObject(kIidAccessible, wParam, accessible);
   accessible->Release();  // the result holds it
   return result;
 }

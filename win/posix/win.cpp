@@ -90,6 +90,19 @@ int WriteRefusal(HANDLE file) {
   return (flags & O_ACCMODE) == O_RDONLY ? EACCES : 0;
 }
 
+// Creates the file `hostPath` afresh: whatever stands at the name is removed
+// first, and the new file is made exclusively, so that a link there (or one
+// put there in between) is never followed and the create fails instead.
+HANDLE CreateReplacing(const std::string& hostPath) {
+  const int removeError = unlink(hostPath.c_str()) == 0 ? 0 : errno;
+  const int fd = OpenRetrying(hostPath, O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd >= 0) return fd;
+  int error = errno;
+  // A name that could not be freed says why better than "it exists".
+  if (error == EEXIST && removeError != 0 && removeError != ENOENT) error = removeError;
+  return FailHandle(ErrorFromErrno(error, hostPath));
+}
+
 }  // namespace
 
 DWORD GetLastError() { return lastError; }
@@ -136,24 +149,34 @@ HANDLE CreateFile(const std::string& path, Access access, Creation creation) {
   if (internal::FaultStrikes(Call::kCreateFile)) return kInvalidHandleValue;
   const auto hostPath = internal::HostPathForCall(path);
   if (!hostPath) return kInvalidHandleValue;
+  if (creation == Creation::kCreateAlways) return CreateReplacing(*hostPath);
 
-  int flags = O_CLOEXEC | (access == Access::kRead ? O_RDONLY : O_RDWR);
-  if (creation == Creation::kCreateAlways) flags |= O_CREAT | O_TRUNC;
+  // Not blocking, so that a FIFO or a device at the name is refused below
+  // instead of keeping the program waiting in open().
+  int flags = O_CLOEXEC | O_NONBLOCK | (access == Access::kRead ? O_RDONLY : O_RDWR);
+  if (access == Access::kReadWrite) flags |= O_NOFOLLOW;
   int fd = OpenRetrying(*hostPath, flags);
   int error = errno;
-  if (fd < 0 && error == ENOENT && creation == Creation::kOpenExisting) {
+  if (fd < 0 && error == ENOENT) {
     if (const auto match = MatchIgnoringCase(*hostPath)) {
       fd = OpenRetrying(*match, flags);
       error = errno;
     }
   }
+  if (fd < 0 && error == ELOOP && access == Access::kReadWrite) {
+    return FailHandle(kErrorCantAccessFile);  // a link at the name
+  }
+  // A socket cannot be opened at all: it is no file either.
+  if (fd < 0 && error == ENXIO) return FailHandle(kErrorAccessDenied);
   if (fd < 0) return FailHandle(ErrorFromErrno(error, *hostPath));
 
-  // Linux opens a directory for reading; Windows refuses it as a file.
+  // Linux opens a directory for reading; Windows refuses it as a file, and
+  // anything else that is no regular file as well.
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
-    return FailHandle(ErrorFromErrno(EISDIR, *hostPath));
+    return FailHandle(kErrorAccessDenied);
   }
   return fd;
 }

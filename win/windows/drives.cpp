@@ -6,6 +6,7 @@
 
 #include "win/win.h"
 #include "win/windows/api.h"
+#include "win/windows/system_dll.h"
 #include "win/windows/text.h"
 
 // WNetGetConnectionW; after the Windows API, which it needs.
@@ -55,7 +56,10 @@ std::string NetworkName(char letter) {
   const wchar_t local[] = {static_cast<wchar_t>(UpperLetter(letter)), L':', L'\0'};
   wchar_t remote[MAX_PATH + 1] = {};
   ::DWORD size = MAX_PATH + 1;
-  if (WNetGetConnectionW(local, remote, &size) != NO_ERROR) return {};
+  // MPR is no known DLL: from the system folder only.
+  static auto* const getConnection =
+      SystemFunction<decltype(WNetGetConnectionW)>(L"mpr.dll", "WNetGetConnectionW");
+  if (getConnection == nullptr || getConnection(local, remote, &size) != NO_ERROR) return {};
   return internal::Utf8(remote);
 }
 

@@ -39,6 +39,87 @@ std::optional<std::wstring> GrowingText(Call call) {
   }
 }
 
+constexpr ::DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The path the system resolves an open file or folder to, "\\?\C:\...".
+std::optional<std::wstring> FinalPath(::HANDLE handle) {
+  return GrowingText([handle](::DWORD size, wchar_t* buffer) {
+    return GetFinalPathNameByHandleW(handle, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+}
+
+// Whether the open `entry` is what stands at `name` itself, and not a file
+// that a link at the name leads to: its final path is its folder's final
+// path followed by the name. (Wine shows a Unix link to a Windows program
+// as the file it leads to, reparse point or not.)
+bool IsTheNameItself(::HANDLE entry, const std::wstring& name) {
+  const auto full = GrowingText([&name](::DWORD size, wchar_t* buffer) {
+    return GetFullPathNameW(name.c_str(), size, buffer, nullptr);
+  });
+  if (!full) return false;
+  const std::size_t slash = full->find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return false;
+  const ::HANDLE folder = CreateFileW(full->substr(0, slash + 1).c_str(), 0, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == kNativeInvalidHandle) return false;
+  auto expected = FinalPath(folder);
+  ::CloseHandle(folder);
+  const auto actual = FinalPath(entry);
+  if (!expected || !actual) return false;
+  if (expected->empty() || expected->back() != L'\\') *expected += L'\\';
+  *expected += full->substr(slash + 1);
+  return CompareStringOrdinal(expected->c_str(), -1, actual->c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Marks the open `entry` to go when it is closed, if it is a file, a hard
+// link or a symbolic link that stands at `name` itself; returns why not
+// otherwise: 5 for a folder (a junction too), 1920 for a link that shows
+// only as the file it leads to.
+::DWORD MarkForDeletion(::HANDLE entry, const std::wstring& name) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(entry, &info) == 0) return ::GetLastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_ACCESS_DENIED;
+  if (!IsTheNameItself(entry, name)) return ERROR_CANT_ACCESS_FILE;
+  // Its one member is named after the DeleteFile macro: set in order.
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  if (SetFileInformationByHandle(entry, FileDispositionInfo, &dispose, sizeof dispose) == 0) {
+    return ::GetLastError();
+  }
+  return ERROR_SUCCESS;
+}
+
+// Removes what stands at `name`, never what a link there leads to.
+bool RemoveEntry(const std::wstring& name) {
+  const ::HANDLE entry =
+      CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == kNativeInvalidHandle) return false;
+  const ::DWORD refusal = MarkForDeletion(entry, name);
+  ::CloseHandle(entry);  // a marked entry goes now
+  if (refusal == ERROR_SUCCESS) return true;
+  ::SetLastError(refusal);
+  return false;
+}
+
+// Creates the file afresh: a new file that must not exist yet, nor be
+// reached through a reparse point; when the name is taken, what stands
+// there is removed first (RemoveEntry), so that a link is never followed,
+// and one put there in between makes the create fail with 80.
+HANDLE CreateReplacing(const std::wstring& name, ::DWORD desired) {
+  auto createNew = [&] {
+    return CreateFileW(name.c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  };
+  ::HANDLE file = createNew();
+  if (file == kNativeInvalidHandle && ::GetLastError() == ERROR_FILE_EXISTS) {
+    if (!RemoveEntry(name)) return kInvalidHandleValue;
+    file = createNew();
+  }
+  if (file == kNativeInvalidHandle) return kInvalidHandleValue;
+  ::SetLastError(ERROR_SUCCESS);
+  return reinterpret_cast<HANDLE>(file);
+}
+
 }  // namespace
 
 DWORD GetLastError() { return ::GetLastError(); }
@@ -50,13 +131,31 @@ HANDLE CreateFile(const std::string& path, Access access, Creation creation) {
   const auto wide = internal::Wide(path);
   if (!wide) return kInvalidHandleValue;
   const ::DWORD desired = access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  const ::DWORD disposition = creation == Creation::kCreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
   // Not inherited by child programs: no security attributes.
+  if (creation == Creation::kCreateAlways) return CreateReplacing(*wide, desired);
+
+  // For writing, a reparse point at the name is opened itself, and refused.
+  const ::DWORD flags = access == Access::kRead
+                            ? FILE_ATTRIBUTE_NORMAL
+                            : FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   const ::HANDLE file = CreateFileW(wide->c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    nullptr, OPEN_EXISTING, flags, nullptr);
   if (file == kNativeInvalidHandle) return kInvalidHandleValue;
-  // CREATE_ALWAYS leaves 183 behind when the file existed; the call succeeded.
-  ::SetLastError(ERROR_SUCCESS);
+  ::DWORD refusal = ERROR_SUCCESS;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    refusal = ERROR_ACCESS_DENIED;  // a pipe or a device, as a folder would be
+  } else if (access != Access::kRead &&
+             (GetFileInformationByHandle(file, &info) == 0 ||
+              (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+              !IsTheNameItself(file, *wide))) {
+    refusal = ERROR_CANT_ACCESS_FILE;
+  }
+  if (refusal != ERROR_SUCCESS) {
+    ::CloseHandle(file);
+    ::SetLastError(refusal);
+    return kInvalidHandleValue;
+  }
   return reinterpret_cast<HANDLE>(file);
 }
 
@@ -126,8 +225,9 @@ bool GetFilePointer(HANDLE file, std::int64_t* position) {
 
 bool DeleteFile(const std::string& path) {
   if (internal::FaultStrikes(Call::kDeleteFile)) return false;
+  // Not DeleteFileW: under Wine it deletes what a Unix link leads to.
   const auto wide = internal::Wide(path);
-  return wide && DeleteFileW(wide->c_str()) != 0;
+  return wide && RemoveEntry(*wide);
 }
 
 bool CreateDirectory(const std::string& path) {
