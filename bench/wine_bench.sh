@@ -144,6 +144,10 @@ def figures(key):
             statistics.median(s[1] for s in samples), min(s[1] for s in samples),
             statistics.median(s[2] for s in samples), statistics.median(s[3] for s in samples))
 
+def ratio(a, b):
+    """a / b; "-" where b is 0 (a run shorter than the CPU clock's tick)"""
+    return f"{a / b:.2f}" if b > 0 else "-"
+
 sizes = sorted({size for size, _, _ in runs})
 modes = ["at once", "paced"]
 floors = ["floor fresh", "floor reuse"]
@@ -158,9 +162,9 @@ for size in sizes:
         best = min(floors, key=lambda name: figures((size, mode, name))[0])
         floor = figures((size, mode, best))
         print(f"| {size} | {mode} | {engine[0]:.3f} ({engine[1]:.3f}) | {floor[0]:.3f} "
-              f"({floor[1]:.3f}), {best[6:]} | {engine[0] / floor[0]:.2f} | "
-              f"{engine[1] / floor[1]:.2f} | {engine[5] / floor[5]:.2f} | "
-              f"{engine[2] / floor[2]:.2f} | {engine[4] / floor[4]:.2f} |")
+              f"({floor[1]:.3f}), {best[6:]} | {ratio(engine[0], floor[0])} | "
+              f"{ratio(engine[1], floor[1])} | {ratio(engine[5], floor[5])} | "
+              f"{ratio(engine[2], floor[2])} | {ratio(engine[4], floor[4])} |")
 print()
 print("All programs, seconds: the run alone, median (best); the whole process under Wine,"
       " median; the run's and the process's CPU time (user and system), medians.")
