@@ -9,7 +9,8 @@
 # make fuzz  - build the fuzz targets, run each for FUZZ_TIME seconds and grow
 #              their corpus in fuzz/corpus/
 # make build - configure and build only
-# make bench - build in Release and run the benchmarks (bench/README.md)
+# make bench - build the benchmarks in Release and run the Linux ones
+#              (bench/run, bench/README.md); make build builds none
 # make bench-windows - the engine against its floor, setup.exe's start-up and
 #              the chooser's fill, under Wine (bench/README.md)
 # make lint  - clang-format and clang-tidy over the sources (scripts/lint)
@@ -89,32 +90,37 @@ fuzz: deps
 	    $(FUZZ_TIME) $(FUZZ_SEED) $(FUZZ_ARGS) || status=1; \
 	done; exit $$status
 
-# Release at -O2: GCC 12 at -O3 warns falsely (-Wrestrict) in std::string code.
+# The benchmarks are built only here, in their own Release build (the
+# option NALTEP_BENCH, without the tests), and run by bench/run, the one
+# driver (bench/README.md). Release at -O2: GCC 12 at -O3 warns falsely
+# (-Wrestrict) in std::string code. BENCH_ARGS go to the install benchmark
+# (naltep_bench), FILL_ROUNDS to the chooser's fill.
 BENCH_DIR ?= build-bench
+BENCH_CONFIG = -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  -DNALTEP_BENCH=ON -DBUILD_TESTING=OFF
 bench: deps
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+	cmake -S . -B $(BENCH_DIR) $(BENCH_CONFIG)
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_programs
-	$(BENCH_DIR)/bench/naltep_bench --build $(BENCH_DIR) $(BENCH_ARGS)
-	bench/fill_bench.sh $(BENCH_DIR) "" $(FILL_ROUNDS)
+	BENCH_DIR=$(BENCH_DIR) BENCH_ARGS="$(BENCH_ARGS)" FILL_ROUNDS=$(FILL_ROUNDS) bench/run linux
 
 # Under Wine: the x86-64 build of the Windows programs, which a kernel
 # without 32-bit support runs (wine64); the packages come from the Linux
 # bench build. WINE_BENCH_ARGS: SIZES ROUNDS PAUSE (bench/wine_bench.sh),
 # WINE_STARTUP_ARGS: ROUNDS PAUSE (bench/wine_startup.sh), FILL_ROUNDS: the
 # rounds of the chooser's fill (bench/fill_bench.sh). For the PE32
-# programs: WIN_BENCH_DIR=build-win32 WIN_BENCH_TOOLCHAIN=cmake/mingw-w64-i686.cmake,
-# run through scripts/wine32.
-WIN_BENCH_DIR ?= build-win64
+# programs: WIN_BENCH_DIR=build-bench-win32 WIN_BENCH_TOOLCHAIN=cmake/mingw-w64-i686.cmake,
+# run through scripts/wine32. Their own build folders, so that the test
+# builds (build-win32, build-win64) build no benchmark.
+WIN_BENCH_DIR ?= build-bench-win64
 WIN_BENCH_TOOLCHAIN ?= cmake/mingw-w64-x86_64.cmake
 bench-windows: deps
 	cmake -S . -B $(WIN_BENCH_DIR) -DCMAKE_TOOLCHAIN_FILE=$(WIN_BENCH_TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNALTEP_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build $(WIN_BENCH_DIR) -j $(JOBS) --target bench_programs_win32
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_package bench_fill
-	bench/wine_bench.sh $(WIN_BENCH_DIR) $(BENCH_DIR) $(WINE_BENCH_ARGS)
-	bench/wine_startup.sh $(WIN_BENCH_DIR) $(WINE_STARTUP_ARGS)
-	bench/fill_bench.sh $(BENCH_DIR) $(WIN_BENCH_DIR) $(FILL_ROUNDS)
+	cmake -S . -B $(BENCH_DIR) $(BENCH_CONFIG)
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_package bench_fill bench_paint_watch
+	BENCH_DIR=$(BENCH_DIR) WIN_BENCH_DIR=$(WIN_BENCH_DIR) WINE_BENCH_ARGS="$(WINE_BENCH_ARGS)" \
+	  WINE_STARTUP_ARGS="$(WINE_STARTUP_ARGS)" FILL_ROUNDS=$(FILL_ROUNDS) bench/run windows
 
 # The Windows build (cmake/mingw-w64-i686.cmake): everything linked
 # statically, so that each program needs only Windows' own DLLs.
@@ -128,6 +134,7 @@ test-windows: windows
 	scripts/wine-tests $(BUILD_TYPE) $(JOBS)
 
 # Every build folder, the Windows test build (build-win64, scripts/wine-tests)
-# included.
+# and the Windows benchmark builds included.
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(WIN_DIR) build-win64
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(WIN_DIR) build-win64 \
+	  build-bench-win64 build-bench-win32

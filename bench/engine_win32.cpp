@@ -6,11 +6,13 @@
 //   bench_engine_win32 MEDIUM_DIR TARGET_DIR      (Windows paths)
 //
 // MEDIUM_DIR holds the package NALTEP; TARGET_DIR is the target directory.
-// Prints "run_ns <nanoseconds>" for the run alone and exits 0 when the run
-// ended with the success message, 1 otherwise.
+// Prints "run_ns <nanoseconds>" and "run_cpu_ns <nanoseconds>" for the run
+// alone (run_clock_win32.h) and exits 0 when the run ended with the success
+// message, 1 otherwise.
 #include <cstdio>
 #include <string>
 
+#include "run_clock_win32.h"
 #include "src/install/install.h"
 #include "vcl/application.h"
 #include "win/windows/api.h"
@@ -33,13 +35,6 @@ void HandleWaitingMessages() {
   }
 }
 
-long long Nanoseconds(LARGE_INTEGER ticks) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<long long>(static_cast<double>(ticks.QuadPart) * 1e9 /
-                                static_cast<double>(frequency.QuadPart));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,14 +52,9 @@ int main(int argc, char** argv) {
   FrmSetup->Show();
   HandleWaitingMessages();
 
-  LARGE_INTEGER start;
-  LARGE_INTEGER end;
-  QueryPerformanceCounter(&start);
+  const bench::RunClock clock;
   FrmSetup->RunInstallation();
-  QueryPerformanceCounter(&end);
-  end.QuadPart -= start.QuadPart;
-
-  std::printf("run_ns %lld\n", Nanoseconds(end));
+  clock.Print();
   if (shown != "Die Installation wurde erfolgreich beendet!") {
     std::fprintf(stderr, "bench_engine_win32: %s\n", shown.c_str());
     return 1;

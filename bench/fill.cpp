@@ -2,8 +2,9 @@
 // each folder of ROOT (300, 3000, 30000, each with that many subfolders)
 // the time from choosing the drive in the drive box until the directory
 // list is painted, and the time of the floor (fill.h) for the same folder,
-// in alternating rounds after one of each to warm up. Prints a Markdown
-// table: medians and best runs in milliseconds, and their ratios.
+// in alternating rounds after one of each to warm up; a round at 300
+// folders is the mean of ten fills. Prints a Markdown table: medians and
+// best rounds in milliseconds, and their ratios.
 //
 // Usage: bench_fill ROOT [ROUNDS]   (bench/fill_bench.sh makes ROOT)
 #include <algorithm>
@@ -89,31 +90,41 @@ int main(int argc, char** argv) {
     const std::string hostPath = folders.hostRoot + "/" + name;
     std::vector<double> chooser;
     std::vector<double> bare;
+    // A round's figure is the mean of enough fills to last a few tens of
+    // milliseconds: a single fill of a few hundred folders takes a few, of
+    // the order of the machine's own jitter.
+    const int fills = std::max(1, 3000 / count);
     auto runChooser = [&] {
-      fillbench::SetDriveDirectory(windowsPath);
-      fillbench::OpenList(*box, away);
-      const double ms = Milliseconds([&] {
+      double ms = 0;
+      for (int fill = 0; fill < fills; ++fill) {
+        fillbench::SetDriveDirectory(windowsPath);
+        fillbench::OpenList(*box, away);
+        ms += Milliseconds([&] {
+          fillbench::TakeLine(*box);
+          fillbench::WaitUntilPainted(*list);
+        });
+        Check(list->Directory() == windowsPath, "the list is not on " + windowsPath);
+        const int levels = static_cast<int>(list->Lines().size()) - count;
+        Check(levels > 0 && list->Lines()[static_cast<std::size_t>(levels)].indent > 0,
+              "the list does not show the " + name + " folders of " + windowsPath);
+        fillbench::OpenList(*box, home);  // back, untimed
         fillbench::TakeLine(*box);
         fillbench::WaitUntilPainted(*list);
-      });
-      Check(list->Directory() == windowsPath, "the list is not on " + windowsPath);
-      const int levels = static_cast<int>(list->Lines().size()) - count;
-      Check(levels > 0 && list->Lines()[static_cast<std::size_t>(levels)].indent > 0,
-            "the list does not show the " + name + " folders of " + windowsPath);
-      fillbench::OpenList(*box, home);  // back, untimed
-      fillbench::TakeLine(*box);
-      fillbench::WaitUntilPainted(*list);
-      return ms;
+      }
+      return ms / fills;
     };
     auto runFloor = [&] {
-      int lines = 0;
-      const double ms = Milliseconds([&] { lines = floor.Fill(hostPath); });
-      Check(lines == count, "the floor does not show the " + name + " folders of " + hostPath);
-      // Back to C:'s few lines, untimed, as the chooser goes back: each
-      // timed fill starts from a short list, so that both pay for a list
-      // that grows its scroll bar.
-      floor.Fill(folders.homeHost);
-      return ms;
+      double ms = 0;
+      for (int fill = 0; fill < fills; ++fill) {
+        int lines = 0;
+        ms += Milliseconds([&] { lines = floor.Fill(hostPath); });
+        Check(lines == count, "the floor does not show the " + name + " folders of " + hostPath);
+        // Back to C:'s few lines, untimed, as the chooser goes back: each
+        // timed fill starts from a short list, so that both pay for a list
+        // that grows its scroll bar.
+        floor.Fill(folders.homeHost);
+      }
+      return ms / fills;
     };
     for (int round = -1; round < rounds; ++round) {
       const bool chooserFirst = round % 2 == 0;

@@ -96,19 +96,25 @@ void TakeLine(vcl::TDriveComboBox& box) {
 void WaitUntilPainted(vcl::TControl& control) { Settle(WindowOf(control)); }
 
 struct Floor::Window {
+  HWND frame;
   HWND list;
 };
 
+// The list in a window of its own, as the chooser's list is a child of its
+// form, so that both are painted the same way (Settle).
 Floor::Floor() : window_(new Window) {
-  window_->list = CreateWindowExW(
-      WS_EX_CLIENTEDGE, L"LISTBOX", L"",
-      WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS, 440, 10, 400,
-      460, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  window_->frame = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_BORDER | WS_VISIBLE, 440, 10,
+                                   420, 480, nullptr, nullptr, instance, nullptr);
+  window_->list =
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                      WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS,
+                      10, 10, 400, 460, window_->frame, nullptr, instance, nullptr);
   Settle(window_->list);
 }
 
 Floor::~Floor() {
-  DestroyWindow(window_->list);
+  DestroyWindow(window_->frame);
   delete window_;
 }
 
@@ -142,8 +148,7 @@ int Floor::Fill(const std::string& hostFolder) {
   }
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
-  UpdateWindow(list);
-  GdiFlush();
+  Settle(list);
   return static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
 }
 

@@ -10,8 +10,8 @@
 //   reuse  one block kept for the next entry when it is large enough, as
 //          the engine keeps its buffers (rtl/memory.cpp)
 //
-// Prints "run_ns <nanoseconds>" for the work from opening the package to
-// closing the program file.
+// Prints "run_ns <nanoseconds>" and "run_cpu_ns <nanoseconds>" for the work
+// from opening the package to closing the program file (run_clock_win32.h).
 #include <windows.h>
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "run_clock_win32.h"
 #include "shape.h"
 
 namespace {
@@ -127,20 +128,13 @@ int main(int argc, char** argv) {
   if (target.back() != L'\\') target += L'\\';
   Allocator allocator(backing == "reuse");
 
-  LARGE_INTEGER start;
-  LARGE_INTEGER end;
-  LARGE_INTEGER frequency;
-  QueryPerformanceCounter(&start);
+  const bench::RunClock clock;
   const HANDLE package = Open(Wide(argv[2]), false);
   for (int entry = 0; entry < bench::kEntryCount; ++entry) {
     ExtractEntry(package, target + Wide(bench::kEntryNames[entry]), allocator);
     if (entry == bench::kFirstPartEntry + bench::kPartCount - 1) JoinProgramFile(target, allocator);
   }
   CloseHandle(package);
-  QueryPerformanceCounter(&end);
-  QueryPerformanceFrequency(&frequency);
-  std::printf("run_ns %lld\n",
-              static_cast<long long>(static_cast<double>(end.QuadPart - start.QuadPart) * 1e9 /
-                                     static_cast<double>(frequency.QuadPart)));
+  clock.Print();
   return 0;
 }

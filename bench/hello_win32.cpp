@@ -1,6 +1,6 @@
 // A minimal Win32 program for the start-up figures under Wine: one window
-// with a label and a button, as bench_hello is on Qt. Esc or the close box
-// ends it.
+// with a label and a button on a blue ground, as bench_hello is on Qt. Esc
+// or the close box ends it.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -26,7 +26,8 @@ int main() {
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  // Blue as the setup window's form, which wine_startup.sh watches for.
+  wc.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
   wc.lpszClassName = L"BenchHello";
   RegisterClassExW(&wc);
   HWND window = CreateWindowExW(0, L"BenchHello", L"Hallo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,

@@ -36,11 +36,10 @@ bool Write(std::FILE* file, const void* data, std::size_t size) {
   return size == 0 || std::fwrite(data, 1, size, file) == size;
 }
 
+// A length field as the tests write it (support/package.h).
 bool WriteLength(std::FILE* file, std::uint64_t length) {
-  const std::uint8_t bytes[4] = {
-      static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-      static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
-  return Write(file, bytes, sizeof bytes);
+  const testsupport::Bytes field = testsupport::LengthField(static_cast<std::int32_t>(length));
+  return Write(file, field.data(), field.size());
 }
 
 // Writes `size` fresh bytes to `first` and, when given, to `second`.

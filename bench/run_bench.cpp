@@ -1,6 +1,6 @@
 // naltep_bench: runs the benchmarks side by side and prints their table.
 //
-//   naltep_bench --build DIR [--work DIR] [--sizes 64,128,256,512,1024]
+//   naltep_bench --build DIR [--work DIR] [--sizes 1,20,256]
 //                [--rounds N] [--startup-rounds N] [--startup-only] [--keep]
 //
 // --build is the build tree that holds setup and bench/; --work a folder on
@@ -63,13 +63,15 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr const char* kFloorBackings[] = {"heap", "mmap", "thp", "reuse", "reuse-thp"};
 
 constexpr const char* kUsage =
-    "naltep_bench --build DIR [--work DIR] [--sizes 64,128,256,512,1024] [--rounds N] "
+    "naltep_bench --build DIR [--work DIR] [--sizes 1,20,256] [--rounds N] "
     "[--startup-rounds N] [--startup-only] [--keep]";
 
 struct Options {
   fs::path build;
   fs::path work;
-  std::vector<std::uint64_t> sizes = {64, 128, 256, 512, 1024};
+  // A disc's package of one and of twenty MiB, where the fixed costs show,
+  // and a large one.
+  std::vector<std::uint64_t> sizes = {1, 20, 256};
   int rounds = 9;
   int startupRounds = 21;
   bool startupOnly = false;
@@ -587,14 +589,14 @@ void PrintSummary(const SizeResult& r, const std::map<std::string, long>& bare,
                 Ratio(bestA, bestB).c_str(), cpu.c_str(), goal);
   };
   auto cpu = [](const Figures& a, const Figures& b) { return Ratio(a.cpu, b.cpu); };
+  // Like with like: the two runs that time themselves, or two whole
+  // processes (tar times nothing of its own).
   row("engine run / best floor run (" + r.bestFloor + ")", engine.run, floor.run, engine.bestRun,
       floor.bestRun, cpu(engine, floor), "1.05");
-  row("engine run / tar -xf", engine.run, tar.wall, engine.bestRun, tar.bestWall, cpu(engine, tar),
-      "1.30");
+  row("engine process / tar -xf process", engine.wall, tar.wall, engine.bestWall, tar.bestWall,
+      cpu(engine, tar), "1.30");
   row("engine process / best floor process", engine.wall, floor.wall, engine.bestWall,
       floor.bestWall, cpu(engine, floor), "");
-  row("engine process / tar -xf", engine.wall, tar.wall, engine.bestWall, tar.bestWall,
-      cpu(engine, tar), "");
   row("best floor / tar -xf", floor.wall, tar.wall, floor.bestWall, tar.bestWall, cpu(floor, tar),
       "");
   row("floor heap / tar -xf", heap.wall, tar.wall, heap.bestWall, tar.bestWall, cpu(heap, tar), "");
@@ -651,8 +653,8 @@ void PrintThroughput(const SizeResult& r) {
 void PrintGrowth(const std::vector<SizeResult>& results) {
   std::printf("\n### Growth with the package size (wall s, medians)\n\n");
   std::printf(
-      "| package MiB | tar -xf | best floor run | engine run | engine process | engine run / tar | "
-      "engine run / best floor run | engine s per GiB |\n");
+      "| package MiB | tar -xf | best floor run | engine run | engine process | "
+      "engine process / tar | engine run / best floor run | engine s per GiB |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const SizeResult& r : results) {
     const Figures& tar = r.figures.at("tar -xf");
@@ -661,7 +663,7 @@ void PrintGrowth(const std::vector<SizeResult>& results) {
     std::printf("| %llu | %.3f | %.3f (%s) | %.3f | %.3f | %s | %s | %.3f |\n",
                 static_cast<unsigned long long>(r.mebibytes), tar.wall, floor.run,
                 r.bestFloor.substr(6).c_str(), engine.run, engine.wall,
-                Ratio(engine.run, tar.wall).c_str(), Ratio(engine.run, floor.run).c_str(),
+                Ratio(engine.wall, tar.wall).c_str(), Ratio(engine.run, floor.run).c_str(),
                 engine.run / (MiB(r.shape.PackageSize()) / 1024));
   }
 }

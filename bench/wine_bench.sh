@@ -12,7 +12,7 @@
 # WINDOWS_BUILD_DIR holds setup.exe and bench/*_win32.exe: build-win64
 # (x86-64 under wine64), or a PE32 build (build-win32), which runs through
 # scripts/wine32. LINUX_BUILD_DIR holds bench/bench_package,
-# which writes the packages. SIZES in MiB (default 64,128,256,512,1024),
+# which writes the packages. SIZES in MiB (default 1,20,256),
 # ROUNDS per mode (default 9), PAUSE seconds before each paced run
 # (default 3). The packages, the files they install and one output lie in
 # WINDOWS_BUILD_DIR/bench-data, removed at the end.
@@ -20,12 +20,13 @@
 # "at once": each run starts as soon as the previous run's files are gone.
 # "paced": each run starts PAUSE seconds later, as a user's single run does.
 # Before every run its input is read through, so that it comes from the
-# page cache. CPU time is the Windows process's own (GNU time), without the
-# Wine server's. Prints a Markdown report; nothing here is a test.
+# page cache. The run's figures are the program's own (run_ns, run_cpu_ns);
+# the whole process's are its wall time and its CPU time (GNU time), without
+# the Wine server's. Prints a Markdown report; nothing here is a test.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 linux=$(cd "$2" && pwd)
-sizes=${3:-64,128,256,512,1024}
+sizes=${3:-1,20,256}
 rounds=${4:-9}
 pause=${5:-3}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,7 +56,7 @@ loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 # run SIZE MODE NAME INPUT OUT PROGRAM ARGS...: one run, its times appended
 # to the samples.
 run() {
-  local size=$1 mode=$2 name=$3 input=$4 out=$5 start end output
+  local size=$1 mode=$2 name=$3 input=$4 out=$5 start end output run_ns run_cpu_ns
   shift 5
   cat "$input" >/dev/null
   rm -rf "$out"
@@ -69,9 +70,11 @@ run() {
     exit 1
   }
   end=$(now)
-  output=${output%$'\r'}  # a Windows program ends its lines with CR LF
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$size" "$mode" "$name" "${output#run_ns }" $((end - start)) \
-    "$(awk '{ print $1 + $2 }' "$work/cpu")" >>"$samples"
+  output=${output//$'\r'/}  # a Windows program ends its lines with CR LF
+  run_ns=$(sed -n 's/^run_ns //p' <<<"$output")
+  run_cpu_ns=$(sed -n 's/^run_cpu_ns //p' <<<"$output")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$size" "$mode" "$name" "$run_ns" $((end - start)) \
+    "$(awk '{ print $1 + $2 }' "$work/cpu")" "$run_cpu_ns" >>"$samples"
 }
 
 echo "## Under Wine"
@@ -126,26 +129,32 @@ cat "$work/loads"
 python3 - "$samples" <<'PY'
 import collections, statistics, sys
 
-runs = collections.defaultdict(list)  # (size, mode, name) -> [(run s, wall s, CPU s)]
+# (size, mode, name) -> [(run s, wall s, process CPU s, run CPU s)]
+runs = collections.defaultdict(list)
 for line in open(sys.argv[1]):
-    size, mode, name, run_ns, wall_ns, cpu = line.rstrip("\n").split("\t")
+    size, mode, name, run_ns, wall_ns, cpu, run_cpu_ns = line.rstrip("\n").split("\t")
     if mode != "warm":
-        runs[(int(size), mode, name)].append((int(run_ns) / 1e9, int(wall_ns) / 1e9, float(cpu)))
+        runs[(int(size), mode, name)].append(
+            (int(run_ns) / 1e9, int(wall_ns) / 1e9, float(cpu), int(run_cpu_ns) / 1e9))
 
 def figures(key):
-    """run: median, best; whole process: median, best; CPU: median"""
+    """run: median, best; whole process: median, best; CPU: process median, run median"""
     samples = runs[key]
     return (statistics.median(s[0] for s in samples), min(s[0] for s in samples),
             statistics.median(s[1] for s in samples), min(s[1] for s in samples),
-            statistics.median(s[2] for s in samples))
+            statistics.median(s[2] for s in samples), statistics.median(s[3] for s in samples))
+
+def ratio(a, b):
+    """a / b; "-" where b is 0 (a run shorter than the CPU clock's tick)"""
+    return f"{a / b:.2f}" if b > 0 else "-"
 
 sizes = sorted({size for size, _, _ in runs})
 modes = ["at once", "paced"]
 floors = ["floor fresh", "floor reuse"]
 print()
-print("| MiB | mode | engine run, median (best) | best floor, median (best) | engine / floor,"
-      " medians | engine / floor, best runs | engine / floor, CPU medians |"
-      " engine process, median | floor process, median |")
+print("| MiB | mode | engine run, median (best) | best floor run, median (best) |"
+      " engine run / floor run, medians | best runs | run CPU, medians |"
+      " engine process / floor process, medians | process CPU, medians |")
 print("|---:|---|---:|---:|---:|---:|---:|---:|---:|")
 for size in sizes:
     for mode in modes:
@@ -153,12 +162,12 @@ for size in sizes:
         best = min(floors, key=lambda name: figures((size, mode, name))[0])
         floor = figures((size, mode, best))
         print(f"| {size} | {mode} | {engine[0]:.3f} ({engine[1]:.3f}) | {floor[0]:.3f} "
-              f"({floor[1]:.3f}), {best[6:]} | {engine[0] / floor[0]:.2f} | "
-              f"{engine[1] / floor[1]:.2f} | {engine[4] / floor[4]:.2f} | {engine[2]:.3f} | "
-              f"{floor[2]:.3f} |")
+              f"({floor[1]:.3f}), {best[6:]} | {ratio(engine[0], floor[0])} | "
+              f"{ratio(engine[1], floor[1])} | {ratio(engine[5], floor[5])} | "
+              f"{ratio(engine[2], floor[2])} | {ratio(engine[4], floor[4])} |")
 print()
 print("All programs, seconds: the run alone, median (best); the whole process under Wine,"
-      " median; its CPU time (user and system), median.")
+      " median; the run's and the process's CPU time (user and system), medians.")
 print()
 print("| MiB | mode | " + " | ".join(["engine"] + floors) + " |")
 print("|---:|---|" + "---:|" * 3)
@@ -167,6 +176,6 @@ for size in sizes:
         cells = []
         for name in ["engine"] + floors:
             f = figures((size, mode, name))
-            cells.append(f"{f[0]:.3f} ({f[1]:.3f}); {f[2]:.3f}; CPU {f[4]:.3f}")
+            cells.append(f"{f[0]:.3f} ({f[1]:.3f}); {f[2]:.3f}; CPU {f[5]:.3f}, {f[4]:.3f}")
         print(f"| {size} | {mode} | " + " | ".join(cells) + " |")
 PY

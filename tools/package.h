@@ -165,7 +165,7 @@ struct PackageReport {
 // Where a package's bytes are: a whole file, or a stretch of one (the
 // package on a disc image, read where it lies).
 struct PackageFile {
-  // NOLINTNEXTLINE(google-explicit-constructor): a path is a whole file
+  // Not explicit: a path alone stands for the whole file.
   PackageFile(std::string file) : path(std::move(file)) {}
   PackageFile(std::string file, std::uint64_t at, std::uint64_t count)
       : path(std::move(file)), offset(at), size(count) {}

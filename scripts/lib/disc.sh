@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A disc image in its drive: the image mounted read-only with fuseiso on a
 # folder, as a disc image is used where the kernel has no ISO 9660 driver.
 # Shell functions for the demo (scripts/demo) and the end-to-end tests

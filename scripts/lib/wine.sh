@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A Wine of our own for running Windows programs: shell functions for
 # scripts/wine32, scripts/wine-tests, the end-to-end tests under Wine
 # (tests/e2e), the start-up benchmark (bench) and the demo (scripts/demo).
@@ -87,6 +88,7 @@ wine32_native() {
 
 # Decides how 32-bit code runs here and prepares that way: sets WINE32_WAY
 # (native or qemu), and for qemu exports the preload.
+# shellcheck disable=SC2034 # WINE32_WAY is for the script that sources this
 wine32_setup() {
   if wine32_native; then
     WINE32_WAY=native
@@ -138,6 +140,7 @@ wine32_restore() {
 # tiny PE32 ends there with its own exit status, else build-win64 under
 # wine64. Sets WINE_BUILD, WINE_TOOLCHAIN and NALTEP_WINE (for that build)
 # and says why where it takes the 64-bit one.
+# shellcheck disable=SC2034 # WINE_BUILD and WINE_TOOLCHAIN are for the caller
 wine_choose() {
   local status=
   if wine32_native; then
@@ -167,10 +170,12 @@ wine_choose() {
 }
 
 # Sets NALTEP_WINE for the programs of a Windows build folder: scripts/wine32
-# for a 32-bit build, wine64 for an x86-64 one.
+# for a 32-bit build, wine64 for an x86-64 one. A build configured with a
+# toolchain file (make windows) names that file in its cache, one given its
+# compiler names the compiler.
 wine_for_build() {
   NALTEP_WINE=$WINE64
-  if grep -q '^CMAKE_CXX_COMPILER:.*i686-w64-mingw32' "$1/CMakeCache.txt"; then
+  if grep -Eq '^CMAKE_(TOOLCHAIN_FILE|CXX_COMPILER):.*i686' "$1/CMakeCache.txt"; then
     NALTEP_WINE=$WINE32
   fi
   export NALTEP_WINE
@@ -189,6 +194,12 @@ wine_start() {
   if [ -z "$wine" ]; then
     wine=$WINE64
     if wine32_native; then wine=$WINE32; fi
+  fi
+  # wine32 says once which way it runs 32-bit code, here, and not again for
+  # every program of the run.
+  if [ "$wine" = "$WINE32" ] && [ -z "${NALTEP_WINE32_SAID:-}" ]; then
+    timeout "$WINE_TIMEOUT" "$wine" --version 2>&1 >/dev/null | grep '^wine32:' >&2 || true
+    export NALTEP_WINE32_SAID=1
   fi
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/naltep-wine-XXXXXX")
   export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

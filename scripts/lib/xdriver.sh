@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Drives the setup program in an X server as a person would: shell functions
 # for the demo (scripts/demo), the end-to-end tests (tests/e2e), the Windows
 # tests' screen (scripts/wine-tests) and the start-up figures under Wine

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The end-to-end cases that both programs share, and their helpers: the
 # Linux setup program (e2e.sh) and setup.exe under Wine (e2e-wine.sh).
 #
@@ -32,6 +33,18 @@ expect_exit_status() {
 
 expect_installed() {
   tool verify "$package" "$1" || fail "installed files differ in $1"
+}
+
+# Accepts the folder chosen in the chooser, then in the target dialog, ends
+# the installation and checks that it went into $1 and not the default.
+expect_installed_in_chosen() {
+  click_button "Verzeichniswahl" Akzeptieren
+  click_button "Zielverzeichnis..." Akzeptieren
+  xdriver_window "..." >/dev/null
+  click_ok "..."
+  expect_exit_status 0
+  expect_installed "$1"
+  [ ! -e "$target" ] || fail "the default target was used"
 }
 
 # Where the controls that the cases click stand in the client area of

@@ -161,13 +161,7 @@ case $case_name in
     click_control "Verzeichniswahl" "directory list" 60 $((2 + 20 + 10)) 2 # "Programme"
     click_control "Verzeichniswahl" "directory list" 60 $((2 + 40 + 10)) 2 # "Training"
     xdriver_shot "$shots/chooser.png"
-    click_button "Verzeichniswahl" Akzeptieren
-    click_button "Zielverzeichnis..." Akzeptieren
-    xdriver_window "..." >/dev/null
-    click_ok "..."
-    expect_exit_status 0
-    expect_installed "$work/d/Programme/Training"
-    [ ! -e "$target" ] || fail "the default target was used"
+    expect_installed_in_chosen "$work/d/Programme/Training"
     ;;
 
   chooser-keyboard)

@@ -114,6 +114,7 @@ expect_above() {
 
 # Fails unless the window's frame is centred on what windows get of the
 # screen (to the pixel that integer halves lose).
+# shellcheck disable=SC2154 # frame_of sets the NAME_left, _top, _width and _height it reads
 expect_centred() {
   frame_of centred "$2"
   [ "$centred_left" = $(((screen_width - centred_width) / 2)) ] &&
@@ -145,13 +146,7 @@ case $case_name in
     click_control "Verzeichniswahl" "directory list" 60 $((2 + 19 * 2 + 9)) 2 # "Programme"
     click_control "Verzeichniswahl" "directory list" 60 $((2 + 19 * 2 + 9)) 2 # "Training"
     xdriver_shot "$shots/chooser.png"
-    click_button "Verzeichniswahl" Akzeptieren
-    click_button "Zielverzeichnis..." Akzeptieren
-    xdriver_window "..." >/dev/null
-    click_ok "..."
-    expect_exit_status 0
-    expect_installed "$work/c/Programme/Training"
-    [ ! -e "$target" ] || fail "the default target was used"
+    expect_installed_in_chosen "$work/c/Programme/Training"
     ;;
 
   chooser-keyboard)
@@ -185,6 +180,7 @@ case $case_name in
     # xfwm4 maximises a window as large as the screen and then leaves out
     # its side and bottom borders, so that a 5 px strip of desktop shows
     # around it; not checked there.
+    # shellcheck disable=SC2154 # frame_of sets the NAME_left ... it reads
     [ "$XDRIVER_WM" = xfwm4 ] ||
       [ "$setup_left $setup_top $setup_width $setup_height" = "0 0 $screen_width $area_height" ] ||
       fail "the setup window's frame is $setup_left,$setup_top ${setup_width}x$setup_height"
@@ -222,6 +218,7 @@ case $case_name in
     chooser=$(xdriver_window "Verzeichniswahl")
     sleep 0.3
     frame_of chooser "$chooser"
+    # shellcheck disable=SC2154 # frame_of sets the NAME_left ... it reads
     [ "$chooser_left,$chooser_top" = "$dialog_left,$((dialog_top + dialog_height))" ] ||
       fail "the chooser's frame starts at $chooser_left,$chooser_top, not below the dialog's"
     xdriver_shot "$shots/chooser.png"

@@ -130,7 +130,7 @@ in_front() {
 # title bar and all, before the user acts on it) and is at least $2 px
 # wide; prints its bounds.
 settled_front() {
-  local before= now tries=0 left top right bottom
+  local before='' now tries=0 left top right bottom
   while :; do
     shot "$1"
     now=$(in_front "$1")

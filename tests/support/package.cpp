@@ -24,12 +24,6 @@ Bytes RandomBytes(std::size_t count, std::uint32_t seed) {
   return bytes;
 }
 
-Bytes LengthField(std::int32_t length) {
-  const auto value = static_cast<std::uint32_t>(length);
-  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-}
-
 Bytes Concat(std::initializer_list<Bytes> pieces) {
   Bytes all;
   for (const Bytes& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());

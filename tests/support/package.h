@@ -4,9 +4,9 @@
 //
 // A package is a sequence of entries, each a signed 32-bit little-endian
 // length and that many bytes; a part file is a length, a payload and bytes
-// that are ignored. The layout and the reading of a length are the tests'
-// and the benchmarks' one account of the format (the fuzz targets keep
-// their own on purpose: fuzz/package_bytes.h).
+// that are ignored. The layout, the writing and the reading of a length are
+// the tests' and the benchmarks' one account of the format (the fuzz
+// targets keep their own on purpose: fuzz/package_bytes.h).
 #pragma once
 
 #include <array>
@@ -50,7 +50,11 @@ std::vector<std::string> InstalledFileNames();
 Bytes RandomBytes(std::size_t count, std::uint32_t seed);
 
 // A length field: 4 bytes, little-endian.
-Bytes LengthField(std::int32_t length);
+inline Bytes LengthField(std::int32_t length) {
+  const auto value = static_cast<std::uint32_t>(length);
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
 
 // An entry: the length of `data`, then `data`.
 Bytes Entry(const Bytes& data);
