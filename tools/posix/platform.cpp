@@ -1,5 +1,6 @@
 // The tool's system calls on POSIX: durable writes with fsync, the atomic
 // replace with rename and an fsync of the directory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,8 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +70,30 @@ std::optional<FileStatus> Status(const std::string& path) {
 bool NameExists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  // realpath() takes only what exists; the rest is appended as it stands.
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  if (real) return real.get();
+  const std::string parent = ParentPath(path);
+  const std::string name = FileName(path);
+  if (name.empty() || name == "." || name == "..") return {};
+  const std::string base = AbsolutePath(parent.empty() ? "." : parent);
+  return base.empty() ? std::string() : JoinPath(base, name);
+}
+
+std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* folder = ::opendir(dir.c_str())) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(folder);
+  }
+  return names;
 }
 
 bool MakeDirectory(const std::string& path) {
@@ -164,6 +191,8 @@ bool ReplaceDurably(const std::string& from, const std::string& to) {
 
 void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
+void RemoveEmptyFolder(const std::string& path) { ::rmdir(path.c_str()); }
+
 namespace {
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
@@ -215,5 +244,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 void Write(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 }  // namespace naltep::platform

@@ -87,6 +87,32 @@ bool NameExists(const std::string& path) {
   return name && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string AbsolutePath(const std::string& path) {
+  const auto name = Wide(path);
+  if (!name) return {};
+  const DWORD length = GetFullPathNameW(name->c_str(), 0, nullptr, nullptr);
+  if (length == 0) return {};
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(name->c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return {};
+  full.resize(written);
+  return Utf8(full);
+}
+
+std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  const auto pattern = Wide(JoinPath(dir, "*"));
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = pattern ? FindFirstFileW(pattern->c_str(), &found) : INVALID_HANDLE_VALUE;
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = Utf8(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  return names;
+}
+
 bool MakeDirectory(const std::string& path) {
   const auto name = Wide(path);
   if (name && CreateDirectoryW(name->c_str(), nullptr) != 0) return true;
@@ -247,6 +273,10 @@ InterruptGuard::~InterruptGuard() {
 
 bool Interrupted() { return interrupted; }
 
+void RemoveEmptyFolder(const std::string& path) {
+  if (const auto name = Wide(path)) RemoveDirectoryW(name->c_str());
+}
+
 std::string ThisProgram() {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
@@ -287,5 +317,7 @@ void Write(std::FILE* stream, const std::string& text) {
   DWORD written = 0;
   WriteConsoleW(handle, wide->data(), static_cast<DWORD>(wide->size()), &written, nullptr);
 }
+
+bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 }  // namespace naltep::platform
