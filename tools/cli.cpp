@@ -1,9 +1,12 @@
 #include "tools/cli.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/disc.h"
@@ -17,12 +20,33 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 
+// How much of a volume label Windows reads: Joliet's label holds 16
+// characters.
+constexpr std::size_t kWindowsLabelLength = 16;
+
+// The disc image options, where this build writes images.
+#ifdef _WIN32
+#define NALTEP_ISO_USAGE ""
+#define NALTEP_ISO_OPTIONS ""
+#else
+#define NALTEP_ISO_USAGE \
+  "       naltep pack --iso [--label NAME] [--setup PATH | --no-setup] SOURCE_DIR IMAGE.iso\n"
+#define NALTEP_ISO_OPTIONS                                                        \
+  "            --iso         write the medium as the disc image IMAGE.iso\n"      \
+  "                          instead: ISO 9660 with Joliet and Rock Ridge\n"      \
+  "                          names; with a setup program ending in .exe also\n"   \
+  "                          an autorun.inf that starts it. The same files\n"     \
+  "                          give the same image, byte for byte; its volume\n"    \
+  "                          time is SOURCE_DATE_EPOCH's when that is set.\n"     \
+  "            --label NAME  the disc's volume label (default NALTEP): 1 to 32\n" \
+  "                          of A to Z, 0 to 9 and _; Windows reads 16\n"
+#endif
+
 constexpr const char* kUsage =
-    R"(Usage: naltep pack [--setup PATH | --no-setup] SOURCE_DIR MEDIUM_DIR
-       naltep pack --iso [--label NAME] [--setup PATH | --no-setup] SOURCE_DIR IMAGE.iso
-       naltep list PACKAGE
+    "Usage: naltep pack [--setup PATH | --no-setup] SOURCE_DIR MEDIUM_DIR\n" NALTEP_ISO_USAGE
+    R"(       naltep list PACKAGE
        naltep verify PACKAGE TARGET_DIR
-       naltep --help
+       naltep --help | --version
 
 Makes and checks the distribution medium of the setup program.
 
@@ -31,25 +55,26 @@ Makes and checks the distribution medium of the setup program.
           phone.1, phone.2, station.1, station.2 and the program file
           NALTrain.exe, which goes into the package as seven parts. Then
           copies the setup program beside it as MEDIUM_DIR/setup. MEDIUM_DIR
-          is created if needed. The package is written under a temporary
-          name and renamed when complete, so a failed run leaves no partial
-          package behind.
+          is created if needed. Every file is checked before anything is
+          written; the package is written under a temporary name and
+          renamed when complete, so a failed run leaves no partial package
+          behind. An output that is or lies inside SOURCE_DIR or the setup
+          program is refused, and so is a MEDIUM_DIR ending in .iso without
+          --iso.
             --setup PATH  the setup program to copy (default: the "setup"
                           beside this naltep)
             --no-setup    write the package only
-            --iso         write the medium as the disc image IMAGE.iso
-                          instead: ISO 9660 with Joliet and Rock Ridge
-                          names; with a setup program ending in .exe also
-                          an autorun.inf that starts it. The same files
-                          give the same image, byte for byte.
-            --label NAME  the disc's volume label (default NALTEP): 1 to 32
-                          of A to Z, 0 to 9 and _
+)" NALTEP_ISO_OPTIONS
+    R"(            --quiet       no progress line (one is shown on a terminal for
+                          work that takes longer than a second)
 
   list    Shows each entry of PACKAGE: its step in the installation, its entry
           number, the file it becomes and its size; for the seven parts also
           the payload size and the trailing bytes that are ignored. Then names
           what is wrong with the package. Bytes after the 17th entry are only
-          a warning, since the setup program never reads them.
+          a warning, since the setup program never reads them, and so is an
+          entry larger than the 32-bit Windows setup program can hold in
+          memory.
           A PACKAGE inside a disc image is IMAGE (its NALTEP) or IMAGE:NAME,
           for list and verify alike; an image is told by its content, and
           list and verify check it as Windows (Joliet), Linux (Rock Ridge)
@@ -62,7 +87,7 @@ Makes and checks the distribution medium of the setup program.
 
 Exit status: 0 on success; 1 when a file is missing or unreadable, the
 package would not install cleanly, or the installation differs; 2 on a usage
-error.
+error; 1 also when the standard output cannot be written.
 )";
 
 // Where the command that runs now writes (RunCommand).
@@ -83,7 +108,10 @@ bool ReportFindings(const std::string& path, const naltep::PackageReport& report
     Report(path + ": " + (finding.IsWarning() ? "warning: " : "") + finding.text);
   }
   if (report.InstallsCleanly()) return true;
-  Report(path + ": the setup program would not install this package cleanly");
+  // A package that could not be read was not found wrong.
+  if (!report.CannotBeRead()) {
+    Report(path + ": the setup program would not install this package cleanly");
+  }
   return false;
 }
 
@@ -201,17 +229,86 @@ int Verify(const std::string& package, const Source& source, const std::string& 
   for (const naltep::Difference& difference : result.differences) {
     Report(target + ": " + difference.text);
   }
-  if (!result.differences.empty()) {
-    Report(target + ": " + std::to_string(result.differences.size()) +
-           (result.differences.size() == 1 ? " difference" : " differences") + " from " + package);
+  // A file that could not be read is no difference found.
+  const auto unread = static_cast<std::size_t>(
+      std::count_if(result.differences.begin(), result.differences.end(),
+                    [](const naltep::Difference& difference) {
+                      return difference.kind == naltep::Difference::Kind::kCannotRead;
+                    }));
+  const std::size_t found = result.differences.size() - unread;
+  if (found > 0) {
+    Report(target + ": " + std::to_string(found) + (found == 1 ? " difference" : " differences") +
+           " from " + package);
+  }
+  if (unread > 0) {
+    Report(target + ": " + std::to_string(unread) + (unread == 1 ? " file" : " files") +
+           " could not be read to compare them");
   }
   if (!packageClean || !discClean || !result.differences.empty()) return kFailure;
   Print(target + ": holds exactly what " + package + " installs\n");
   return kSuccess;
 }
 
-int PackImage(const naltep::iso::ImageRequest& request) {
+// A line on the terminal that shows how far a long piece of work has come:
+// shown only after a second, redrawn at most ten times a second, and
+// cleared at the end.
+class Progress {
+ public:
+  Progress(std::string what, bool shown) : what_(std::move(what)), shown_(shown) {}
+  ~Progress() {
+    if (drawn_) console->err("\r" + std::string(width_, ' ') + "\r");
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void Update(std::uint64_t done, std::uint64_t total) {
+    using std::chrono::steady_clock;
+    const auto now = steady_clock::now();
+    if (!shown_ || now - start_ < std::chrono::seconds(1) ||
+        (drawn_ && now - last_ < std::chrono::milliseconds(100))) {
+      return;
+    }
+    last_ = now;
+    drawn_ = true;
+    const std::uint64_t percent = total == 0 ? 100 : done * 100 / total;
+    std::string line = "naltep: " + what_ + ": " + std::to_string(percent) + "% (" +
+                       std::to_string(done >> 20) + " of " + std::to_string(total >> 20) + " MiB)";
+    width_ = std::max(width_, line.size());
+    line.resize(width_, ' ');
+    console->err("\r" + line);
+  }
+
+ private:
+  std::string what_;
+  bool shown_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_;
+  bool drawn_ = false;
+  std::size_t width_ = 0;
+};
+
+// What the command line asks of a command.
+struct Options {
+  std::string command;
+  std::vector<std::string> operands;
+  std::optional<std::string> setup;
+  bool noSetup = false;
+  bool iso = false;
+  bool quiet = false;
+  std::optional<std::string> label;
+};
+
+void ReportWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) Report("warning: " + warning);
+}
+
+int PackImage(const Options& options) {
+  naltep::iso::ImageRequest request{options.operands[0], options.operands[1], options.setup,
+                                    *options.label, nullptr};
+  Progress progress("writing " + request.image, !options.quiet && console->terminal);
+  request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const naltep::iso::ImageResult result = naltep::iso::PackImage(request);
+  ReportWarnings(result.warnings);
   if (!result.ok()) {
     for (const std::string& error : result.errors) Report(error);
     Report("nothing written to " + request.image);
@@ -225,24 +322,13 @@ int PackImage(const naltep::iso::ImageRequest& request) {
   return kSuccess;
 }
 
-// A disc image instead of a medium folder when `label` is set.
-int Pack(const std::string& source, const std::string& medium, std::optional<std::string> setup,
-         bool noSetup, const std::optional<std::string>& label) {
-  if (!setup && !noSetup) {
-    setup = naltep::SetupBesideThisProgram();
-    const auto status = naltep::platform::Status(*setup);
-    if (setup->empty() || !status || status->kind != naltep::platform::FileKind::kFile) {
-      Report("no setup program beside naltep" +
-             (setup->empty() ? std::string() : " (looked for " + *setup + ")") +
-             "; give --setup PATH, or --no-setup to write the package only");
-      return kFailure;
-    }
-  }
-  // Ctrl-C stops the work, which removes what it began to write; the
-  // guard then ends the program as the signal would have.
-  const naltep::platform::InterruptGuard guard;
-  if (label) return PackImage({source, medium, setup, *label});
-  const naltep::PackResult result = naltep::Pack({source, medium, setup});
+int PackFolder(const Options& options) {
+  const std::string& medium = options.operands[1];
+  Progress progress("writing " + medium, !options.quiet && console->terminal);
+  naltep::PackRequest request{options.operands[0], medium, options.setup, nullptr};
+  request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
+  const naltep::PackResult result = naltep::Pack(request);
+  ReportWarnings(result.warnings);
   if (!result.ok()) {
     for (const std::string& error : result.errors) Report(error);
     Report("nothing written to " + medium);
@@ -251,73 +337,147 @@ int Pack(const std::string& source, const std::string& medium, std::optional<std
   using naltep::platform::JoinPath;
   std::string wrote = "wrote " + JoinPath(medium, naltep::kPackageFileName) + " (" +
                       std::to_string(result.packageSize) + " bytes)";
-  if (setup) wrote += " and " + JoinPath(medium, naltep::SetupFileName(*setup));
+  if (options.setup) wrote += " and " + JoinPath(medium, naltep::SetupFileName(*options.setup));
   Print(wrote + "\n");
   return kSuccess;
 }
 
-int Run(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      Print(kUsage);
-      return kSuccess;
+// The setup program beside this naltep, when none is named; false, after
+// saying what to do, when there is none.
+bool FindSetup(Options& options) {
+  if (options.setup || options.noSetup) return true;
+  options.setup = naltep::SetupBesideThisProgram();
+  const auto status = naltep::platform::Status(*options.setup);
+  if (!options.setup->empty() && status && status->kind == naltep::platform::FileKind::kFile) {
+    return true;
+  }
+  Report("no setup program beside naltep" +
+         (options.setup->empty() ? std::string() : " (looked for " + *options.setup + ")") +
+         "; give --setup PATH, or --no-setup to write the package only");
+  return false;
+}
+
+int Pack(Options options) {
+  if (!FindSetup(options)) return kFailure;
+  // Ctrl-C stops the work, which removes what it began to write; the
+  // guard then ends the program as the signal would have.
+  const naltep::platform::InterruptGuard guard;
+  return options.iso ? PackImage(options) : PackFolder(options);
+}
+
+// Takes the option at args[i] (and its value) into `options`; the usage
+// error, if any.
+std::optional<std::string> TakeOption(const std::vector<std::string>& args, std::size_t& i,
+                                      Options& options) {
+  const std::string& arg = args[i];
+  const bool pack = options.command == "pack";
+  // An option's value: the next argument, or what follows "=".
+  const auto value = [&](const std::string& name, const char* what,
+                         std::optional<std::string>& into) -> std::optional<std::string> {
+    if (arg == name) {
+      if (i + 1 == args.size()) return name + " needs a " + what;
+      into = args[++i];
+    } else {
+      into = arg.substr(name.size() + 1);
     }
+    return std::nullopt;
+  };
+  if (arg == "--quiet" || arg == "-q") {
+    options.quiet = true;
+  } else if (pack && arg == "--no-setup") {
+    options.noSetup = true;
+  } else if (pack && (arg == "--setup" || arg.starts_with("--setup="))) {
+    return value("--setup", "PATH", options.setup);
+  } else if (pack && arg == "--iso") {
+    options.iso = true;
+  } else if (pack && (arg == "--label" || arg.starts_with("--label="))) {
+    return value("--label", "NAME", options.label);
+  } else {
+    return "unknown option '" + arg + "' for " + options.command;
   }
-  if (args.empty()) return UsageError("no command given");
+  return std::nullopt;
+}
 
-  const std::string& command = args[0];
-  if (command != "pack" && command != "list" && command != "verify") {
-    return UsageError("unknown command '" + command + "'");
+bool HasIsoName(const std::string& path) {
+  const auto status = naltep::platform::Status(path);
+  return HasIsoSuffix(path) && !(status && status->kind == naltep::platform::FileKind::kDirectory);
+}
+
+// What is wrong with the options taken together; the usage error, if any.
+std::optional<std::string> CheckOptions(Options& options) {
+  if (options.setup && options.noSetup) return "--setup and --no-setup exclude each other";
+  if (options.setup && options.setup->empty()) return "--setup needs a PATH";
+  if (options.label && !options.iso) return "--label is for a disc image (--iso)";
+  if (options.iso && !options.label) options.label = naltep::iso::kDefaultLabel;
+  const std::size_t wanted = options.command == "list" ? 1 : 2;
+  if (options.operands.size() != wanted) {
+    return options.command + " takes " + (wanted == 1 ? "one argument" : "two arguments") +
+           ", not " + std::to_string(options.operands.size());
   }
+  if (options.label) {
+    if (auto error = naltep::iso::CheckLabel(*options.label)) return error;
+  }
+  if (options.command == "pack" && !options.iso && HasIsoName(options.operands[1])) {
+    return options.operands[1] +
+           " is named as a disc image; give --iso to write one, or another name for a medium "
+           "folder";
+  }
+  return std::nullopt;
+}
 
-  std::vector<std::string> operands;
-  std::optional<std::string> setup;
-  bool noSetup = false;
-  bool iso = false;
-  std::optional<std::string> label;
+// The command line taken apart; the usage error, if any.
+std::optional<std::string> Parse(const std::vector<std::string>& args, Options& options) {
+  options.command = args[0];
+  if (options.command != "pack" && options.command != "list" && options.command != "verify") {
+    return "unknown command '" + options.command + "'";
+  }
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
+      options.operands.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (command == "pack" && arg == "--no-setup") {
-      noSetup = true;
-    } else if (command == "pack" && arg == "--setup") {
-      if (i + 1 == args.size()) return UsageError("--setup needs a PATH");
-      setup = args[++i];
-    } else if (command == "pack" && arg.starts_with("--setup=")) {
-      setup = arg.substr(std::string("--setup=").size());
-    } else if (command == "pack" && arg == "--iso") {
-      iso = true;
-    } else if (command == "pack" && arg == "--label") {
-      if (i + 1 == args.size()) return UsageError("--label needs a NAME");
-      label = args[++i];
-    } else if (command == "pack" && arg.starts_with("--label=")) {
-      label = arg.substr(std::string("--label=").size());
-    } else {
-      return UsageError("unknown option '" + arg + "' for " + command);
+    } else if (auto error = TakeOption(args, i, options)) {
+      return error;
     }
   }
-  if (setup && noSetup) return UsageError("--setup and --no-setup exclude each other");
-  if (setup && setup->empty()) return UsageError("--setup needs a PATH");
-  if (label && !iso) return UsageError("--label is for a disc image (--iso)");
-  if (iso && !label) label = naltep::iso::kDefaultLabel;
+  return CheckOptions(options);
+}
 
-  const std::size_t wanted = command == "list" ? 1 : 2;
-  if (operands.size() != wanted) {
-    return UsageError(command + " takes " + (wanted == 1 ? "one argument" : "two arguments") +
-                      ", not " + std::to_string(operands.size()));
+// Whether `option` comes before any "--".
+bool Asked(const std::vector<std::string>& args, const std::string& option,
+           const std::string& shortOption) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == option || arg == shortOption) return true;
   }
-  if (command == "pack") return Pack(operands[0], operands[1], setup, noSetup, label);
+  return false;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (Asked(args, "--help", "-h")) {
+    Print(kUsage);
+    return kSuccess;
+  }
+  if (Asked(args, "--version", "-V")) {
+    Print("naltep " NALTEP_VERSION "\n");
+    return kSuccess;
+  }
+  if (args.empty()) return UsageError("no command given");
+  Options options;
+  if (auto error = Parse(args, options)) return UsageError(*error);
+  if (options.label && options.label->size() > kWindowsLabelLength) {
+    Report("warning: Windows reads only the first " + std::to_string(kWindowsLabelLength) +
+           " characters of the label: " + options.label->substr(0, kWindowsLabelLength));
+  }
+  if (options.command == "pack") return Pack(options);
 
   // A package on a disc image is read where it lies.
-  const std::optional<Source> source = Locate(operands[0]);
+  const std::optional<Source> source = Locate(options.operands[0]);
   if (!source) return kFailure;
-  if (command == "list") return List(operands[0], *source);
-  return Verify(operands[0], *source, operands[1]);
+  if (options.command == "list") return List(options.operands[0], *source);
+  return Verify(options.operands[0], *source, options.operands[1]);
 }
 
 }  // namespace

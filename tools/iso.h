@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,22 +22,34 @@ struct ImageRequest {
   // The setup program to put on the disc; none when empty.
   std::optional<std::string> setup;
   std::string label = kDefaultLabel;
+  // Told how many of the image's bytes are written, of how many, as the
+  // writing goes on; may be empty.
+  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
 struct ImageResult {
-  std::vector<std::string> errors;  // each names the file it is about
+  std::vector<std::string> errors;    // each names the file it is about
+  std::vector<std::string> warnings;  // about the package (PlanWarnings)
   std::uint64_t packageSize = 0;
   std::uint64_t imageSize = 0;
   bool ok() const { return errors.empty(); }
 };
 
+// What is wrong with `label` as a volume label: 1 to 32 of A to Z, 0 to 9
+// and _; nothing when ISO 9660 allows it.
+std::optional<std::string> CheckLabel(const std::string& label);
+
 // Writes the image: the package made from the application's files in
 // sourceDir, the setup program and, when its name ends in ".exe", an
 // "autorun.inf" that starts it and shows its icon; a Linux setup program
 // laid out with what it carries (a "qt.conf" beside it) brings that file
-// and its folder "lib" along. The same input gives the
-// same bytes: every time stamp is fixed and nothing is random. The image is
-// written under a temporary name and renamed when complete.
+// and its folder "lib" along. The same input gives the same bytes: every
+// time stamp is fixed and nothing is random; the volume's own time is
+// SOURCE_DATE_EPOCH's or follows from the image's bytes. Everything that
+// can be checked is checked before anything is written: the label, the
+// folder of the image, the files, the package's size, the free space. The
+// image is written once, nothing is copied first, under a temporary name
+// renamed when complete.
 ImageResult PackImage(const ImageRequest& request);
 
 }  // namespace naltep::iso

@@ -226,6 +226,7 @@ std::uint64_t WriteMedium(const PackagePlan& plan, const PackRequest& request) {
     if (n < 0) throw PackError(stream.Error());
     if (n == 0) break;
     package.Write(buffer.data(), static_cast<std::size_t>(n));
+    if (request.progress) request.progress(package.written(), plan.Size());
   }
   package.Finish();
 
@@ -421,6 +422,22 @@ std::optional<PackagePlan> PlanPackage(const std::string& sourceDir,
   return plan;
 }
 
+void CheckSource(const std::string& path, std::vector<std::string>& errors) {
+  SourceSize(path, errors);
+}
+
+std::optional<std::string> OverlapsInput(const std::string& output,
+                                         const std::vector<std::string>& inputs) {
+  const std::string written = platform::AbsolutePath(output);
+  for (const std::string& input : inputs) {
+    const std::string read = platform::AbsolutePath(input);
+    if (written.empty() || read.empty() || !platform::IsSameOrInside(written, read)) continue;
+    return output + (written.size() == read.size() ? ": is " : ": lies inside ") + input +
+           ", which the medium is made from; nothing written: name an output outside it";
+  }
+  return std::nullopt;
+}
+
 std::string TooLargeForWindows(const EntrySlot& slot, std::uint64_t length) {
   return EntryName(slot) + ": " + Bytes(length) +
          ", more than the 32-bit Windows setup program can hold in memory (" +
@@ -496,6 +513,9 @@ PackResult Pack(const PackRequest& request) {
   PackResult result;
   const auto plan = PlanPackage(request.sourceDir, result.errors);
   if (request.setup) SourceSize(*request.setup, result.errors);
+  std::vector<std::string> inputs = {request.sourceDir};
+  if (request.setup) inputs.push_back(*request.setup);
+  if (auto error = OverlapsInput(request.mediumDir, inputs)) result.errors.push_back(*error);
   if (!plan || !result.errors.empty()) return result;
   result.warnings = PlanWarnings(*plan);
 

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,6 +104,14 @@ std::optional<PackagePlan> PlanPackage(const std::string& sourceDir,
 // The warning for an entry of `length` bytes over kWindowsEntryLimit.
 std::string TooLargeForWindows(const EntrySlot& slot, std::uint64_t length);
 
+// Adds an error naming `path` unless it is a regular file that can be read.
+void CheckSource(const std::string& path, std::vector<std::string>& errors);
+
+// Why `output` may not be written: it is, or lies inside, one of `inputs`
+// (files or folders); nothing when it may.
+std::optional<std::string> OverlapsInput(const std::string& output,
+                                         const std::vector<std::string>& inputs);
+
 // Warnings about a planned package: an entry the 32-bit Windows program
 // cannot hold in memory.
 std::vector<std::string> PlanWarnings(const PackagePlan& plan);
@@ -142,6 +151,9 @@ struct PackRequest {
   std::string mediumDir;
   // The setup program to copy into the medium as "setup"; none when empty.
   std::optional<std::string> setup;
+  // Told how many of the package's bytes are written, of how many, as the
+  // writing goes on; may be empty.
+  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
 struct PackResult {

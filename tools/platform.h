@@ -116,6 +116,9 @@ class Writer {
 
   // Writes all `count` bytes, or fails.
   bool Write(const char* data, std::size_t count);
+  // Writes `count` bytes over what was written at `offset`, leaving the
+  // position where the next Write goes alone.
+  bool WriteAt(const char* data, std::size_t count, std::uint64_t offset);
   // Puts what was written on the disk, then closes the file.
   bool FinishDurably();
 

@@ -241,7 +241,7 @@ TEST_F(IsoTest, LabelsThatIso9660DoesNotAllowAreRefused) {
     SCOPED_TRACE(label);
     const RunResult run =
         Naltep({"pack", "--iso", "--no-setup", "--label", label, Host("source"), Host("disc.iso")});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("the volume label '" + label + "' is not one ISO 9660 allows"));
     EXPECT_FALSE(fs::exists(Host("disc.iso")));
   }
@@ -490,9 +490,9 @@ TEST_F(IsoTest, EveryCutImageIsRefused) {
   }
 }
 
-// Stopped by Ctrl-C or SIGTERM at any stage, pack leaves nothing behind, in
-// the temporary folder or beside what it writes, and ends as the signal
-// ends a program.
+// Stopped by Ctrl-C or SIGTERM at any stage, pack leaves nothing behind
+// beside what it writes, puts nothing in the temporary folder, and ends as
+// the signal ends a program.
 TEST_F(IsoTest, AnInterruptedPackLeavesNothing) {
   WriteApplication(MakeApplication(10), Host("source"));
   // A large program file, so that there is time to stop the pack.
@@ -504,8 +504,8 @@ TEST_F(IsoTest, AnInterruptedPackLeavesNothing) {
     int signal;
   } cases[] = {
       {"pack, writing the package", false, "out/.NALTEP.tmp-", SIGINT},
-      {"pack --iso, writing the package", true, "tmp/naltep-iso-", SIGTERM},
-      {"pack --iso, writing the image", true, "out/.disc.iso.tmp-", SIGINT},
+      {"pack --iso, SIGTERM", true, "out/.disc.iso.tmp-", SIGTERM},
+      {"pack --iso, SIGINT", true, "out/.disc.iso.tmp-", SIGINT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -157,6 +157,18 @@ Writer::~Writer() {
   if (IsOpen()) CloseRetrying(static_cast<int>(handle_));
 }
 
+bool Writer::WriteAt(const char* data, std::size_t count, std::uint64_t offset) {
+  while (count > 0) {
+    const ssize_t n = ::pwrite(static_cast<int>(handle_), data, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail();
+    data += n;
+    count -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
 bool Writer::Write(const char* data, std::size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(static_cast<int>(handle_), data, count);

@@ -209,6 +209,25 @@ Writer::~Writer() {
   if (IsOpen()) CloseHandle(Native(handle_));
 }
 
+bool Writer::WriteAt(const char* data, std::size_t count, std::uint64_t offset) {
+  while (count > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count, kMaxChunk));
+    DWORD taken = 0;
+    if (WriteFile(Native(handle_), data, chunk, &taken, &at) == 0) return Fail();
+    if (taken == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return Fail();
+    }
+    data += taken;
+    count -= taken;
+    offset += taken;
+  }
+  return true;
+}
+
 bool Writer::Write(const char* data, std::size_t count) {
   while (count > 0) {
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count, kMaxChunk));
