@@ -217,8 +217,13 @@ int List(const std::string& package, const Source& source) {
   }
   const bool packageClean = ReportFindings(package, report);
   if (!ReportDisc(source) || !packageClean) return kFailure;
+  const bool windows = std::none_of(
+      report.findings.begin(), report.findings.end(), [](const naltep::Finding& finding) {
+        return finding.problem == naltep::Problem::kTooLargeForWindows;
+      });
   Print(package + ": " + std::to_string(report.entries.size()) + " entries, " +
-        std::to_string(report.fileSize) + " bytes; the setup program installs it cleanly\n");
+        std::to_string(report.fileSize) + " bytes; the setup program installs it cleanly" +
+        (windows ? "" : ", but the 32-bit Windows one does not") + "\n");
   return kSuccess;
 }
 
@@ -229,13 +234,18 @@ int Verify(const std::string& package, const Source& source, const std::string& 
   for (const naltep::Difference& difference : result.differences) {
     Report(target + ": " + difference.text);
   }
-  // A file that could not be read is no difference found.
-  const auto unread = static_cast<std::size_t>(
-      std::count_if(result.differences.begin(), result.differences.end(),
-                    [](const naltep::Difference& difference) {
-                      return difference.kind == naltep::Difference::Kind::kCannotRead;
-                    }));
-  const std::size_t found = result.differences.size() - unread;
+  // A file that could not be read, or a target that is no folder, is no
+  // difference found.
+  using Kind = naltep::Difference::Kind;
+  const auto count = [&](auto test) {
+    return static_cast<std::size_t>(
+        std::count_if(result.differences.begin(), result.differences.end(), test));
+  };
+  const std::size_t unread = count(
+      [](const naltep::Difference& difference) { return difference.kind == Kind::kCannotRead; });
+  const std::size_t found = count([](const naltep::Difference& difference) {
+    return difference.kind != Kind::kCannotRead && difference.kind != Kind::kNotADirectory;
+  });
   if (found > 0) {
     Report(target + ": " + std::to_string(found) + (found == 1 ? " difference" : " differences") +
            " from " + package);

@@ -503,7 +503,8 @@ TEST_F(IsoTest, AnInterruptedPackLeavesNothing) {
     const char* waitFor;  // the temporary file that shows the stage
     int signal;
   } cases[] = {
-      {"pack, writing the package", false, "out/.NALTEP.tmp-", SIGINT},
+      // The medium folder, which the run makes, goes too.
+      {"pack, writing the package", false, "out/medium/.NALTEP.tmp-", SIGINT},
       {"pack --iso, SIGTERM", true, "out/.disc.iso.tmp-", SIGTERM},
       {"pack --iso, SIGINT", true, "out/.disc.iso.tmp-", SIGINT},
   };
@@ -516,7 +517,8 @@ TEST_F(IsoTest, AnInterruptedPackLeavesNothing) {
     const std::string naltep = NaltepBinary();
     std::vector<std::string> args = {naltep, "pack"};
     if (c.iso) args.push_back("--iso");
-    args.insert(args.end(), {"--no-setup", Host("source"), Host(c.iso ? "out/disc.iso" : "out")});
+    args.insert(args.end(),
+                {"--no-setup", Host("source"), Host(c.iso ? "out/disc.iso" : "out/medium")});
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -529,6 +531,7 @@ TEST_F(IsoTest, AnInterruptedPackLeavesNothing) {
     }
     const auto seen = [&] {
       const fs::path prefix = Host(c.waitFor);
+      if (!fs::is_directory(prefix.parent_path())) return false;
       for (const fs::directory_entry& entry : fs::directory_iterator(prefix.parent_path())) {
         if (entry.path().filename().string().starts_with(prefix.filename().string())) return true;
       }
