@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "tools/iso.h"
 #include "tools/package.h"
 #include "tools/platform.h"
+#include "tools/sign.h"
 
 namespace {
 
@@ -24,22 +26,32 @@ constexpr int kUsageError = 2;
 // characters.
 constexpr std::size_t kWindowsLabelLength = 16;
 
+// Where --sign finds the certificate's password.
+constexpr const char* kPasswordVariable = "NALTEP_SIGN_PASSWORD";
+
 // The disc image options, where this build writes images.
 #ifdef _WIN32
 #define NALTEP_ISO_USAGE ""
 #define NALTEP_ISO_OPTIONS ""
 #else
-#define NALTEP_ISO_USAGE \
-  "       naltep pack --iso [--label NAME] [--setup PATH | --no-setup] SOURCE_DIR IMAGE.iso\n"
-#define NALTEP_ISO_OPTIONS                                                        \
-  "            --iso         write the medium as the disc image IMAGE.iso\n"      \
-  "                          instead: ISO 9660 with Joliet and Rock Ridge\n"      \
-  "                          names; with a setup program ending in .exe also\n"   \
-  "                          an autorun.inf that starts it. The same files\n"     \
-  "                          give the same image, byte for byte; its volume\n"    \
-  "                          time is SOURCE_DATE_EPOCH's when that is set.\n"     \
-  "            --label NAME  the disc's volume label (default NALTEP): 1 to 32\n" \
-  "                          of A to Z, 0 to 9 and _; Windows reads 16\n"
+#define NALTEP_ISO_USAGE                                                                       \
+  "       naltep pack --iso [--label NAME] [--setup PATH | --no-setup] SOURCE_DIR IMAGE.iso\n" \
+  "       naltep pack [--iso] --sign CERT.p12 [--timestamp URL] --setup setup.exe ...\n"
+#define NALTEP_ISO_OPTIONS                                                          \
+  "            --iso         write the medium as the disc image IMAGE.iso\n"        \
+  "                          instead: ISO 9660 with Joliet and Rock Ridge\n"        \
+  "                          names; with a setup program ending in .exe also\n"     \
+  "                          an autorun.inf that starts it. The same files\n"       \
+  "                          give the same image, byte for byte; its volume\n"      \
+  "                          time is SOURCE_DATE_EPOCH's when that is set.\n"       \
+  "            --label NAME  the disc's volume label (default NALTEP): 1 to 32\n"   \
+  "                          of A to Z, 0 to 9 and _; Windows reads 16\n"           \
+  "            --sign CERT.p12  sign setup.exe (Authenticode, with osslsigncode)\n" \
+  "                          as it goes onto the medium, with the code-signing\n"   \
+  "                          certificate in CERT.p12; its password is taken from\n" \
+  "                          NALTEP_SIGN_PASSWORD, or asked for on the terminal\n"  \
+  "            --timestamp URL  have the signature time-stamped by the server\n"    \
+  "                          URL (the medium then differs each time it is made)\n"
 #endif
 
 constexpr const char* kUsage =
@@ -176,6 +188,17 @@ bool ReportDisc(const Source& source) {
   return false;
 }
 
+// Who signed the Windows setup program on the disc, or that no one did.
+void ShowSigner(const Source& source) {
+  if (source.image.empty()) return;
+  const std::string name = std::string(naltep::kSetupFileName) + ".exe";
+  const naltep::disc::Disc disc(source.image);
+  const auto setup = disc.Find(name);
+  if (!setup) return;
+  const std::string signer = naltep::sign::Signer(source.image, setup->offset, setup->size);
+  if (!signer.empty()) Print(name + ": " + signer + "\n");
+}
+
 int List(const std::string& package, const Source& source) {
   const naltep::PackageReport report = naltep::ReadPackage(source.file);
   if (!report.entries.empty()) {
@@ -216,6 +239,7 @@ int List(const std::string& package, const Source& source) {
     }
   }
   const bool packageClean = ReportFindings(package, report);
+  ShowSigner(source);
   if (!ReportDisc(source) || !packageClean) return kFailure;
   const bool windows = std::none_of(
       report.findings.begin(), report.findings.end(), [](const naltep::Finding& finding) {
@@ -306,15 +330,17 @@ struct Options {
   bool iso = false;
   bool quiet = false;
   std::optional<std::string> label;
+  std::optional<std::string> certificate;
+  std::optional<std::string> timestampUrl;
 };
 
 void ReportWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) Report("warning: " + warning);
 }
 
-int PackImage(const Options& options) {
-  naltep::iso::ImageRequest request{options.operands[0], options.operands[1], options.setup,
-                                    *options.label, nullptr};
+int PackImage(const Options& options, const std::optional<naltep::sign::Signing>& signing) {
+  naltep::iso::ImageRequest request{
+      options.operands[0], options.operands[1], options.setup, *options.label, nullptr, signing};
   Progress progress("writing " + request.image, !options.quiet && console->terminal);
   request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const naltep::iso::ImageResult result = naltep::iso::PackImage(request);
@@ -332,10 +358,10 @@ int PackImage(const Options& options) {
   return kSuccess;
 }
 
-int PackFolder(const Options& options) {
+int PackFolder(const Options& options, const std::optional<naltep::sign::Signing>& signing) {
   const std::string& medium = options.operands[1];
   Progress progress("writing " + medium, !options.quiet && console->terminal);
-  naltep::PackRequest request{options.operands[0], medium, options.setup, nullptr};
+  naltep::PackRequest request{options.operands[0], medium, options.setup, nullptr, signing};
   request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const naltep::PackResult result = naltep::Pack(request);
   ReportWarnings(result.warnings);
@@ -367,12 +393,39 @@ bool FindSetup(Options& options) {
   return false;
 }
 
+// The signing that --sign asks for, its password from the environment or
+// the terminal; nothing, after saying why, when there is none to be had.
+std::optional<naltep::sign::Signing> SigningOf(const Options& options) {
+  const char* password = std::getenv(kPasswordVariable);
+  std::optional<std::string> typed;
+  if (password == nullptr) {
+    typed = naltep::sign::AskPassword("Password for " + *options.certificate + ": ");
+  }
+  if (password == nullptr && !typed) {
+    Report(std::string("no password for ") + *options.certificate + ": set " + kPasswordVariable +
+           ", or run naltep on a terminal to be asked for it");
+    return std::nullopt;
+  }
+  return naltep::sign::Signing{*options.certificate, password != nullptr ? password : *typed,
+                               options.timestampUrl};
+}
+
+bool IsWindowsProgram(const std::string& path) {
+  return naltep::SetupFileName(path).ends_with(".exe") ||
+         naltep::SetupFileName(path).ends_with(".EXE");
+}
+
 int Pack(Options options) {
   if (!FindSetup(options)) return kFailure;
+  if (options.certificate && !IsWindowsProgram(*options.setup)) {
+    return UsageError("--sign signs the Windows setup program; give --setup PATH/setup.exe");
+  }
   // Ctrl-C stops the work, which removes what it began to write; the
   // guard then ends the program as the signal would have.
+  std::optional<naltep::sign::Signing> signing;
+  if (options.certificate && !(signing = SigningOf(options))) return kFailure;
   const naltep::platform::InterruptGuard guard;
-  return options.iso ? PackImage(options) : PackFolder(options);
+  return options.iso ? PackImage(options, signing) : PackFolder(options, signing);
 }
 
 // Takes the option at args[i] (and its value) into `options`; the usage
@@ -402,6 +455,10 @@ std::optional<std::string> TakeOption(const std::vector<std::string>& args, std:
     options.iso = true;
   } else if (pack && (arg == "--label" || arg.starts_with("--label="))) {
     return value("--label", "NAME", options.label);
+  } else if (pack && (arg == "--sign" || arg.starts_with("--sign="))) {
+    return value("--sign", "CERT.p12", options.certificate);
+  } else if (pack && (arg == "--timestamp" || arg.starts_with("--timestamp="))) {
+    return value("--timestamp", "URL", options.timestampUrl);
   } else {
     return "unknown option '" + arg + "' for " + options.command;
   }
@@ -418,6 +475,10 @@ std::optional<std::string> CheckOptions(Options& options) {
   if (options.setup && options.noSetup) return "--setup and --no-setup exclude each other";
   if (options.setup && options.setup->empty()) return "--setup needs a PATH";
   if (options.label && !options.iso) return "--label is for a disc image (--iso)";
+  if (options.timestampUrl && !options.certificate)
+    return "--timestamp is for a signature (--sign)";
+  if (options.certificate && options.noSetup)
+    return "--sign signs the setup program: not with --no-setup";
   if (options.iso && !options.label) options.label = naltep::iso::kDefaultLabel;
   const std::size_t wanted = options.command == "list" ? 1 : 2;
   if (options.operands.size() != wanted) {

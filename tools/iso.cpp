@@ -194,7 +194,9 @@ class PackageSource {
     return *static_cast<PackageSource*>(reinterpret_cast<StreamObject*>(stream)->data);
   }
   static int Open(IsoStream* stream) {
-    Of(stream).stream_.emplace(Of(stream).plan_);
+    PackageSource& source = Of(stream);
+    source.stream_.emplace(source.plan_);
+    source.next_ = source.end_ = 0;
     return ISO_SUCCESS;
   }
   static int Close(IsoStream* stream) {
@@ -202,13 +204,32 @@ class PackageSource {
     return ISO_SUCCESS;
   }
   static off_t Size(IsoStream* stream) { return static_cast<off_t>(Of(stream).plan_.Size()); }
+  // libisofs asks for a block at a time; the files are read a megabyte at
+  // a time.
   static int Read(IsoStream* stream, void* data, std::size_t count) {
     PackageSource& source = Of(stream);
     if (!source.stream_) return ISO_FILE_NOT_OPENED;
-    const std::int64_t n = source.stream_->Read(static_cast<char*>(data), count);
-    if (n >= 0) return static_cast<int>(n);
-    if (source.failure_.empty()) source.failure_ = source.stream_->Error();
-    return ISO_FILE_READ_ERROR;
+    std::size_t done = 0;
+    while (done < count) {
+      if (source.next_ == source.end_ && !source.Fill()) return ISO_FILE_READ_ERROR;
+      if (source.next_ == source.end_) break;
+      const std::size_t n = std::min(count - done, source.end_ - source.next_);
+      std::memcpy(static_cast<char*>(data) + done, source.buffer_.data() + source.next_, n);
+      source.next_ += n;
+      done += n;
+    }
+    return static_cast<int>(done);
+  }
+  bool Fill() {
+    buffer_.resize(kReadAhead);
+    const std::int64_t n = stream_->Read(buffer_.data(), buffer_.size());
+    if (n < 0) {
+      if (failure_.empty()) failure_ = stream_->Error();
+      return false;
+    }
+    next_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return true;
   }
   static int IsRepeatable(IsoStream* /*stream*/) { return 1; }
   static void Id(IsoStream* /*stream*/, unsigned int* fs, dev_t* dev, ino_t* ino) {
@@ -221,8 +242,13 @@ class PackageSource {
 
   static IsoStreamIface kClass;
 
+  static constexpr std::size_t kReadAhead = 1 << 20;
+
   const PackagePlan& plan_;
   std::optional<PackageStream> stream_;
+  std::vector<char> buffer_;
+  std::size_t next_ = 0;  // what of buffer_ is still to be handed out
+  std::size_t end_ = 0;
   std::string failure_;
 };
 
@@ -415,8 +441,10 @@ int AddTree(IsoImage* image, IsoDir* parent, const std::string& name, const std:
   struct stat status {};
   if (::stat(from.c_str(), &status) != 0) return ISO_FILE_DOESNT_EXIST;
   if (!S_ISDIR(status.st_mode)) {
+    // libisofs takes host paths from the root only.
+    const std::string host = platform::AbsolutePath(from);
     IsoNode* file = nullptr;
-    const int result = iso_tree_add_new_node(image, parent, name.c_str(), from.c_str(), &file);
+    const int result = iso_tree_add_new_node(image, parent, name.c_str(), host.c_str(), &file);
     if (result >= 0) iso_node_set_permissions(file, program || status.st_mode & 0111 ? 0555 : 0444);
     return result;
   }
@@ -453,7 +481,7 @@ int AddText(IsoImage* image, const std::string& name, const std::string& bytes) 
 // Puts what the disc holds into `image`: the package from `source`, the
 // setup program with its autorun.inf or what it carries; the error, if any.
 std::optional<std::string> LayOut(IsoImage* image, const ImageRequest& request,
-                                  PackageSource& source) {
+                                  PackageSource& source, const std::string& setupSource) {
   IsoStream* stream = source.NewStream();
   if (stream == nullptr) return "libisofs: " + LibraryError(ISO_OUT_OF_MEM);
   IsoFile* package = nullptr;
@@ -468,7 +496,7 @@ std::optional<std::string> LayOut(IsoImage* image, const ImageRequest& request,
   const std::string setupName = SetupFileName(*request.setup);
   if (IsWindowsProgram(setupName)) result = AddText(image, kAutorunFileName, Autorun(setupName));
   if (result < 0) return std::string(kAutorunFileName) + ": " + LibraryError(result);
-  result = AddTree(image, iso_image_get_root(image), setupName, *request.setup, true);
+  result = AddTree(image, iso_image_get_root(image), setupName, setupSource, true);
   if (result < 0) return *request.setup + ": cannot lay out the disc: " + LibraryError(result);
   for (const std::string& companion : SetupCompanions(*request.setup)) {
     result = AddTree(image, iso_image_get_root(image), platform::FileName(companion), companion);
@@ -579,6 +607,7 @@ std::optional<PackagePlan> Check(const ImageRequest& request, ImageResult& resul
   if (auto error = CheckOutput(request)) result.errors.push_back(*error);
   auto plan = PlanPackage(request.sourceDir, result.errors);
   if (request.setup) CheckSource(*request.setup, result.errors);
+  if (request.signing) CheckSource(request.signing->certificate, result.errors);
   if (plan && plan->Size() > kMaxFileSize) {
     result.errors.push_back(std::string(kPackageFileName) + ": " + std::to_string(plan->Size()) +
                             " bytes, more than a file on the disc can hold (4 GiB - 1, " +
@@ -617,7 +646,14 @@ ImageResult PackImage(const ImageRequest& request) {
   const Image image(rawImage);
   std::optional<std::string> error;
   if (made < 0) error = "libisofs: " + LibraryError(made);
-  if (!error) error = LayOut(image.get(), request, source);
+  // setup.exe is signed into a folder of its own beside the image.
+  std::optional<sign::SignedCopy> signedSetup;
+  if (!error && request.setup && request.signing) {
+    signedSetup.emplace(*request.setup, FolderOf(request.image), *request.signing);
+    if (signedSetup->Path().empty()) error = signedSetup->Error();
+  }
+  const std::string setupSource = signedSetup ? signedSetup->Path() : request.setup.value_or("");
+  if (!error) error = LayOut(image.get(), request, source, setupSource);
   if (!error)
     error = WriteImage(image.get(), request, source, sourceDate.volumeTimes, result.imageSize);
   if (error) result.errors.push_back(*error);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/sign.h"
+
 namespace naltep::iso {
 
 inline constexpr const char* kDefaultLabel = "NALTEP";
@@ -24,7 +26,9 @@ struct ImageRequest {
   std::string label = kDefaultLabel;
   // Told how many of the image's bytes are written, of how many, as the
   // writing goes on; may be empty.
-  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+  std::function<void(std::uint64_t done, std::uint64_t total)> progress = nullptr;
+  // Signs the setup program (setup.exe) as it goes onto the disc.
+  std::optional<sign::Signing> signing = std::nullopt;
 };
 
 struct ImageResult {

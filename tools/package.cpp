@@ -217,7 +217,8 @@ void CopySetup(const std::string& program, TempFile& out, std::vector<char>& buf
 
 // Writes the package and the setup program into the medium folder, each
 // under a temporary name, then renames both; the package's size.
-std::uint64_t WriteMedium(const PackagePlan& plan, const PackRequest& request) {
+std::uint64_t WriteMedium(const PackagePlan& plan, const PackRequest& request,
+                          const std::string& setupSource) {
   std::vector<char> buffer(kChunkSize);
   TempFile package(request.mediumDir, kPackageFileName, false);
   PackageStream stream(plan);
@@ -233,7 +234,7 @@ std::uint64_t WriteMedium(const PackagePlan& plan, const PackRequest& request) {
   std::optional<TempFile> setup;
   if (request.setup) {
     setup.emplace(request.mediumDir, SetupFileName(*request.setup), true);
-    CopySetup(*request.setup, *setup, buffer);
+    CopySetup(setupSource, *setup, buffer);
   }
   if (setup) setup->RenameIntoPlace();
   package.RenameIntoPlace();
@@ -513,6 +514,7 @@ PackResult Pack(const PackRequest& request) {
   PackResult result;
   const auto plan = PlanPackage(request.sourceDir, result.errors);
   if (request.setup) SourceSize(*request.setup, result.errors);
+  if (request.signing) SourceSize(request.signing->certificate, result.errors);
   std::vector<std::string> inputs = {request.sourceDir};
   if (request.setup) inputs.push_back(*request.setup);
   if (auto error = OverlapsInput(request.mediumDir, inputs)) result.errors.push_back(*error);
@@ -525,7 +527,13 @@ PackResult Pack(const PackRequest& request) {
     if (!platform::MakeDirectories(request.mediumDir)) {
       throw PackError("cannot create the directory " + request.mediumDir + ": " + LastErrorText());
     }
-    result.packageSize = WriteMedium(*plan, request);
+    std::optional<sign::SignedCopy> signedSetup;
+    if (request.setup && request.signing) {
+      signedSetup.emplace(*request.setup, request.mediumDir, *request.signing);
+      if (signedSetup->Path().empty()) throw PackError(signedSetup->Error());
+    }
+    result.packageSize =
+        WriteMedium(*plan, request, signedSetup ? signedSetup->Path() : request.setup.value_or(""));
   } catch (const PackError& failure) {
     result.errors.push_back(failure.what());
     for (const std::string& folder : created) platform::RemoveEmptyFolder(folder);

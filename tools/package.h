@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tools/platform.h"
+#include "tools/sign.h"
 
 namespace naltep {
 
@@ -153,7 +154,9 @@ struct PackRequest {
   std::optional<std::string> setup;
   // Told how many of the package's bytes are written, of how many, as the
   // writing goes on; may be empty.
-  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+  std::function<void(std::uint64_t done, std::uint64_t total)> progress = nullptr;
+  // Signs the setup program (setup.exe) as it goes onto the medium.
+  std::optional<sign::Signing> signing = std::nullopt;
 };
 
 struct PackResult {
