@@ -103,11 +103,21 @@ wine_disc() {
 }
 
 # The disc case: the same content as a disc image with setup.exe, whose
-# autorun.inf starts it, on drive D:.
+# autorun.inf starts it, on drive D:. setup.exe is signed, as a publisher
+# ships it, with a code-signing certificate made here.
 if [ "$case_name" = disc ]; then
-  "$linux_tool" pack --iso --setup "$build/setup.exe" "$content" "$work/disc.iso" >/dev/null ||
-    fail "naltep could not make the disc image"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
+    -days 2 -subj "/CN=NAL Test Publisher" -addext extendedKeyUsage=codeSigning 2>/dev/null &&
+    openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.p12" \
+      -passout pass:e2e-secret || fail "openssl could not make the test certificate"
+  NALTEP_SIGN_PASSWORD=e2e-secret "$linux_tool" pack --iso --sign "$work/cert.p12" \
+    --setup "$build/setup.exe" "$content" "$work/disc.iso" >/dev/null ||
+    fail "naltep could not make the signed disc image"
+  "$linux_tool" list "$work/disc.iso" | grep -qx "setup.exe: signed by CN = NAL Test Publisher" ||
+    fail "naltep list does not name who signed setup.exe"
   mount_disc "$work/disc.iso" "$work/disc"
+  osslsigncode verify -CAfile "$work/cert.pem" "$work/disc/setup.exe" >/dev/null ||
+    fail "osslsigncode does not accept the signature of the disc's setup.exe"
   wine_disc "$work/disc.iso" "$work/disc" || fail "Wine did not take the disc as drive D:"
   if [ -n "$disc_loop" ]; then
     timeout "$WINE_TIMEOUT" "$NALTEP_WINE" cmd /c vol d: 2>/dev/null | grep -q "is NALTEP" ||
