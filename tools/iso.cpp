@@ -461,7 +461,7 @@ int AddTree(IsoImage* image, IsoDir* parent, const std::string& name, const std:
 int AddText(IsoImage* image, const std::string& name, const std::string& bytes) {
   auto* copy = static_cast<unsigned char*>(std::malloc(bytes.size()));
   if (copy == nullptr) return ISO_OUT_OF_MEM;
-  std::memcpy(copy, bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), copy);
   IsoStream* stream = nullptr;
   int result = iso_memory_stream_new(copy, bytes.size(), &stream);
   if (result < 0) {

@@ -20,8 +20,6 @@
 
 #include "tools/platform.h"
 
-extern char** environ;
-
 namespace naltep::sign {
 namespace {
 
@@ -53,6 +51,7 @@ std::optional<std::string> RunSigner(std::vector<std::string> args, const std::s
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -109,8 +108,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> CertificateTable(platform
   }
   const std::size_t optional = pe + 24;
   const std::uint32_t magic = LittleEndian(head, optional, 2);
-  // The fifth data directory, after the optional header's fixed part.
-  const std::size_t directory = optional + (magic == 0x20b ? 112 : 96) + 4 * 8;
+  // The fifth data directory (8 bytes each), after the optional header's
+  // fixed part.
+  constexpr std::size_t kDirectorySize = 8;
+  const std::size_t directory = optional + (magic == 0x20b ? 112 : 96) + 4 * kDirectorySize;
   if (directory + 8 > static_cast<std::uint64_t>(n)) return std::nullopt;
   return std::make_pair(LittleEndian(head, directory, 4), LittleEndian(head, directory + 4, 4));
 }
