@@ -12,6 +12,7 @@
 
 #include "tools/disc.h"
 #include "tools/iso.h"
+#include "tools/medium.h"
 #include "tools/package.h"
 #include "tools/platform.h"
 #include "tools/sign.h"
@@ -34,9 +35,9 @@ constexpr const char* kPasswordVariable = "NALTEP_SIGN_PASSWORD";
 #define NALTEP_ISO_USAGE ""
 #define NALTEP_ISO_OPTIONS ""
 #else
-#define NALTEP_ISO_USAGE                                                                       \
-  "       naltep pack --iso [--label NAME] [--setup PATH | --no-setup] SOURCE_DIR IMAGE.iso\n" \
-  "       naltep pack [--iso] --sign CERT.p12 [--timestamp URL] --setup setup.exe ...\n"
+#define NALTEP_ISO_USAGE                                                      \
+  "       naltep pack --iso [--label NAME] [PROGRAMS] SOURCE_DIR IMAGE.iso\n" \
+  "       naltep pack [--iso] --sign CERT.p12 [--timestamp URL] [PROGRAMS] SOURCE_DIR OUT\n"
 #define NALTEP_ISO_OPTIONS                                                          \
   "            --iso         write the medium as the disc image IMAGE.iso\n"        \
   "                          instead: ISO 9660 with Joliet and Rock Ridge\n"        \
@@ -55,7 +56,7 @@ constexpr const char* kPasswordVariable = "NALTEP_SIGN_PASSWORD";
 #endif
 
 constexpr const char* kUsage =
-    "Usage: naltep pack [--setup PATH | --no-setup] SOURCE_DIR MEDIUM_DIR\n" NALTEP_ISO_USAGE
+    "Usage: naltep pack [PROGRAMS] SOURCE_DIR MEDIUM_DIR\n" NALTEP_ISO_USAGE
     R"(       naltep list PACKAGE
        naltep verify PACKAGE TARGET_DIR
        naltep --help | --version
@@ -66,15 +67,28 @@ Makes and checks the distribution medium of the setup program.
           NALdemo.hlp, Nal.cfg, bu_mess.1, bu_mess.2, message.1, message.2,
           phone.1, phone.2, station.1, station.2 and the program file
           NALTrain.exe, which goes into the package as seven parts. Then
-          copies the setup program beside it as MEDIUM_DIR/setup. MEDIUM_DIR
-          is created if needed. Every file is checked before anything is
-          written; the package is written under a temporary name and
-          renamed when complete, so a failed run leaves no partial package
-          behind. An output that is or lies inside SOURCE_DIR or the setup
-          program is refused, and so is a MEDIUM_DIR ending in .iso without
-          --iso.
-            --setup PATH  the setup program to copy (default: the "setup"
-                          beside this naltep)
+          puts the setup programs beside it: setup.exe for Windows with an
+          autorun.inf that starts it, and setup for Linux with what it
+          carries (the rest of its folder, where a qt.conf lies beside it)
+          and an autorun.sh that a Linux desktop offers to run when the
+          disc is mounted. MEDIUM_DIR is created if needed. Every file is
+          checked before anything is written; everything is written under
+          a temporary name and renamed when complete, so a failed run
+          leaves no partial package behind. An output that is or lies
+          inside SOURCE_DIR or a setup program is refused, and so is a
+          MEDIUM_DIR ending in .iso without --iso.
+          Without --setup, pack takes both programs from beside this naltep
+          or from where the build lays them out, the first that exists of
+            Windows: DIR/setup.exe, DIR/../build-win32/setup.exe
+            Linux:   DIR/bundle/setup, DIR/setup
+          where DIR is the folder of this naltep (naltep.exe takes a Linux
+          program only when one stands beside it).
+            --setup PATH  a setup program to put on the medium instead: a
+                          Windows one when its name ends in .exe, else a
+                          Linux one; given once for each kind at most. Only
+                          the programs given go onto the medium.
+            --no-windows  leave the Windows program out
+            --no-linux    leave the Linux program out
             --no-setup    write the package only
 )" NALTEP_ISO_OPTIONS
     R"(            --quiet       no progress line (one is shown on a terminal for
@@ -321,12 +335,20 @@ class Progress {
   std::size_t width_ = 0;
 };
 
+// Which setup programs go onto the medium, as the command line says.
+struct ProgramOptions {
+  naltep::Programs given;
+  bool noSetup = false;
+  bool noWindows = false;
+  bool noLinux = false;
+};
+
 // What the command line asks of a command.
 struct Options {
   std::string command;
   std::vector<std::string> operands;
-  std::optional<std::string> setup;
-  bool noSetup = false;
+  std::vector<std::string> setups;  // --setup, in the order given
+  ProgramOptions programs;
   bool iso = false;
   bool quiet = false;
   std::optional<std::string> label;
@@ -338,9 +360,27 @@ void ReportWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) Report("warning: " + warning);
 }
 
-int PackImage(const Options& options, const std::optional<naltep::sign::Signing>& signing) {
+// The names of what goes beside the package, for the closing line.
+std::string Beside(const std::vector<naltep::MediumFile>& files) {
+  std::string names;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + files[i].name;
+  }
+  return names;
+}
+
+// What pack writes besides what it is told: the files beside the package,
+// the signing, the progress.
+struct PackJob {
+  const Options& options;
+  std::vector<naltep::MediumFile> files;
+  std::optional<naltep::sign::Signing> signing;
+};
+
+int PackImage(const PackJob& job) {
+  const Options& options = job.options;
   naltep::iso::ImageRequest request{
-      options.operands[0], options.operands[1], options.setup, *options.label, nullptr, signing};
+      options.operands[0], options.operands[1], job.files, *options.label, nullptr, job.signing};
   Progress progress("writing " + request.image, !options.quiet && console->terminal);
   request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const naltep::iso::ImageResult result = naltep::iso::PackImage(request);
@@ -353,15 +393,16 @@ int PackImage(const Options& options, const std::optional<naltep::sign::Signing>
   std::string wrote = "wrote " + request.image + " (" + std::to_string(result.imageSize) +
                       " bytes), labelled " + request.label + ", with " + naltep::kPackageFileName +
                       " (" + std::to_string(result.packageSize) + " bytes)";
-  if (request.setup) wrote += " and " + naltep::SetupFileName(*request.setup);
+  if (!request.files.empty()) wrote += " and " + Beside(request.files);
   Print(wrote + "\n");
   return kSuccess;
 }
 
-int PackFolder(const Options& options, const std::optional<naltep::sign::Signing>& signing) {
+int PackFolder(const PackJob& job) {
+  const Options& options = job.options;
   const std::string& medium = options.operands[1];
   Progress progress("writing " + medium, !options.quiet && console->terminal);
-  naltep::PackRequest request{options.operands[0], medium, options.setup, nullptr, signing};
+  naltep::PackRequest request{options.operands[0], medium, job.files, nullptr, job.signing};
   request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const naltep::PackResult result = naltep::Pack(request);
   ReportWarnings(result.warnings);
@@ -373,24 +414,52 @@ int PackFolder(const Options& options, const std::optional<naltep::sign::Signing
   using naltep::platform::JoinPath;
   std::string wrote = "wrote " + JoinPath(medium, naltep::kPackageFileName) + " (" +
                       std::to_string(result.packageSize) + " bytes)";
-  if (options.setup) wrote += " and " + JoinPath(medium, naltep::SetupFileName(*options.setup));
+  if (!job.files.empty()) wrote += " and " + Beside(job.files) + " beside it";
   Print(wrote + "\n");
   return kSuccess;
 }
 
-// The setup program beside this naltep, when none is named; false, after
-// saying what to do, when there is none.
-bool FindSetup(Options& options) {
-  if (options.setup || options.noSetup) return true;
-  options.setup = naltep::SetupBesideThisProgram();
-  const auto status = naltep::platform::Status(*options.setup);
-  if (!options.setup->empty() && status && status->kind == naltep::platform::FileKind::kFile) {
-    return true;
+// Says that no program of `kind` was found, and where pack looked.
+void ReportNotFound(naltep::ProgramKind kind, const std::string& dir) {
+  std::string looked;
+  if (!dir.empty()) {
+    for (const std::string& candidate : naltep::LookupPaths(kind, dir)) {
+      looked += (looked.empty() ? " (looked for " : ", ") + candidate;
+    }
+    looked += ")";
   }
-  Report("no setup program beside naltep" +
-         (options.setup->empty() ? std::string() : " (looked for " + *options.setup + ")") +
-         "; give --setup PATH, or --no-setup to write the package only");
-  return false;
+  Report(std::string("no ") + naltep::KindName(kind) + " setup program found" + looked +
+         "; give --setup PATH, or " +
+         (kind == naltep::ProgramKind::kWindows ? "--no-windows" : "--no-linux") +
+         " to leave it out");
+}
+
+// The programs for the medium: those given, else those looked up beside
+// this naltep; nothing, after saying why, when one that is wanted is not
+// found.
+std::optional<naltep::Programs> ChoosePrograms(const ProgramOptions& options) {
+  using naltep::ProgramKind;
+  if (options.noSetup || !options.given.Empty()) return options.given;
+  const std::string self = naltep::platform::ThisProgram();
+  const std::string dir = self.empty() ? std::string() : naltep::platform::ParentPath(self);
+  naltep::Programs found;
+  bool missing = false;
+  for (const ProgramKind kind : {ProgramKind::kWindows, ProgramKind::kLinux}) {
+    const bool windows = kind == ProgramKind::kWindows;
+    if (windows ? options.noWindows : options.noLinux) continue;
+    const std::optional<std::string> path = dir.empty() ? std::nullopt : naltep::LookUp(kind, dir);
+    (windows ? found.windowsProgram : found.linuxProgram) = path;
+#ifdef _WIN32
+    // naltep.exe packs what stands beside it; a Linux program rarely does.
+    if (!windows) continue;
+#endif
+    if (!path) {
+      ReportNotFound(kind, dir);
+      missing = true;
+    }
+  }
+  if (missing) return std::nullopt;
+  return found;
 }
 
 // The signing that --sign asks for, its password from the environment or
@@ -410,22 +479,18 @@ std::optional<naltep::sign::Signing> SigningOf(const Options& options) {
                                options.timestampUrl};
 }
 
-bool IsWindowsProgram(const std::string& path) {
-  return naltep::SetupFileName(path).ends_with(".exe") ||
-         naltep::SetupFileName(path).ends_with(".EXE");
-}
-
-int Pack(Options options) {
-  if (!FindSetup(options)) return kFailure;
-  if (options.certificate && !IsWindowsProgram(*options.setup)) {
-    return UsageError("--sign signs the Windows setup program; give --setup PATH/setup.exe");
+int Pack(const Options& options) {
+  const std::optional<naltep::Programs> programs = ChoosePrograms(options.programs);
+  if (!programs) return kFailure;
+  if (options.certificate && !programs->windowsProgram) {
+    return UsageError("--sign signs the Windows setup program, and the medium has none");
   }
+  PackJob job{options, naltep::MediumFiles(*programs), std::nullopt};
+  if (options.certificate && !(job.signing = SigningOf(options))) return kFailure;
   // Ctrl-C stops the work, which removes what it began to write; the
   // guard then ends the program as the signal would have.
-  std::optional<naltep::sign::Signing> signing;
-  if (options.certificate && !(signing = SigningOf(options))) return kFailure;
   const naltep::platform::InterruptGuard guard;
-  return options.iso ? PackImage(options, signing) : PackFolder(options, signing);
+  return options.iso ? PackImage(job) : PackFolder(job);
 }
 
 // Takes the option at args[i] (and its value) into `options`; the usage
@@ -445,22 +510,64 @@ std::optional<std::string> TakeOption(const std::vector<std::string>& args, std:
     }
     return std::nullopt;
   };
+  std::optional<std::string> setup;
+  std::optional<std::string> error;
   if (arg == "--quiet" || arg == "-q") {
     options.quiet = true;
   } else if (pack && arg == "--no-setup") {
-    options.noSetup = true;
+    options.programs.noSetup = true;
+  } else if (pack && arg == "--no-windows") {
+    options.programs.noWindows = true;
+  } else if (pack && arg == "--no-linux") {
+    options.programs.noLinux = true;
   } else if (pack && (arg == "--setup" || arg.starts_with("--setup="))) {
-    return value("--setup", "PATH", options.setup);
+    error = value("--setup", "PATH", setup);
+    if (setup) options.setups.push_back(*setup);
   } else if (pack && arg == "--iso") {
     options.iso = true;
   } else if (pack && (arg == "--label" || arg.starts_with("--label="))) {
-    return value("--label", "NAME", options.label);
+    error = value("--label", "NAME", options.label);
   } else if (pack && (arg == "--sign" || arg.starts_with("--sign="))) {
-    return value("--sign", "CERT.p12", options.certificate);
+    error = value("--sign", "CERT.p12", options.certificate);
   } else if (pack && (arg == "--timestamp" || arg.starts_with("--timestamp="))) {
-    return value("--timestamp", "URL", options.timestampUrl);
+    error = value("--timestamp", "URL", options.timestampUrl);
   } else {
-    return "unknown option '" + arg + "' for " + options.command;
+    error = "unknown option '" + arg + "' for " + options.command;
+  }
+  return error;
+}
+
+// Takes `path` as the program of its kind; false when one of that kind is
+// given already.
+bool GiveProgram(naltep::Programs& programs, const std::string& path) {
+  std::optional<std::string>& slot = naltep::KindOf(path) == naltep::ProgramKind::kWindows
+                                         ? programs.windowsProgram
+                                         : programs.linuxProgram;
+  if (slot) return false;
+  slot = path;
+  return true;
+}
+
+// What is wrong with the programs the options name; the usage error, if
+// any.
+std::optional<std::string> CheckPrograms(Options& options) {
+  ProgramOptions& programs = options.programs;
+  for (const std::string& setup : options.setups) {
+    if (setup.empty()) return "--setup needs a PATH";
+    if (!GiveProgram(programs.given, setup)) {
+      return std::string("--setup given twice for the ") + naltep::KindName(naltep::KindOf(setup)) +
+             " program; a medium carries one of each kind";
+    }
+  }
+  if (!options.setups.empty() && programs.noSetup) {
+    return "--setup and --no-setup exclude each other";
+  }
+  if ((programs.given.windowsProgram && programs.noWindows) ||
+      (programs.given.linuxProgram && programs.noLinux)) {
+    return "--setup gives a program that --no-windows or --no-linux leaves out";
+  }
+  if (options.certificate && programs.noSetup) {
+    return "--sign signs the setup program: not with --no-setup";
   }
   return std::nullopt;
 }
@@ -472,13 +579,11 @@ bool HasIsoName(const std::string& path) {
 
 // What is wrong with the options taken together; the usage error, if any.
 std::optional<std::string> CheckOptions(Options& options) {
-  if (options.setup && options.noSetup) return "--setup and --no-setup exclude each other";
-  if (options.setup && options.setup->empty()) return "--setup needs a PATH";
+  if (auto error = CheckPrograms(options)) return error;
   if (options.label && !options.iso) return "--label is for a disc image (--iso)";
-  if (options.timestampUrl && !options.certificate)
+  if (options.timestampUrl && !options.certificate) {
     return "--timestamp is for a signature (--sign)";
-  if (options.certificate && options.noSetup)
-    return "--sign signs the setup program: not with --no-setup";
+  }
   if (options.iso && !options.label) options.label = naltep::iso::kDefaultLabel;
   const std::size_t wanted = options.command == "list" ? 1 : 2;
   if (options.operands.size() != wanted) {

@@ -103,6 +103,78 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
 
+// A directory record's fields, by their offsets in the record.
+namespace field {
+constexpr std::size_t kLength = 0;
+constexpr std::size_t kExtendedAttributeLength = 1;
+constexpr std::size_t kExtentLocation = 2;
+constexpr std::size_t kDataLength = 10;
+constexpr std::size_t kFlags = 25;
+constexpr std::size_t kUnitSize = 26;
+constexpr std::size_t kGapSize = 27;
+constexpr std::size_t kIdentifierLength = 32;
+constexpr std::size_t kIdentifier = 33;
+}  // namespace field
+
+// A directory record's file flags.
+namespace flag {
+constexpr Byte kDirectory = 0x02;
+constexpr Byte kAssociated = 0x04;
+constexpr Byte kMultiExtent = 0x80;
+}  // namespace flag
+
+// One directory record, its fields read once.
+struct DirectoryRecord {
+  std::size_t length = 0;
+  Extent extent;
+  bool folder = false;
+  bool associated = false;   // an associated file, which readers pass over
+  bool multiExtent = false;  // the file goes on in the next record
+  bool interleaved = false;  // stored in interleaved units
+  const Byte* identifier = nullptr;
+  std::size_t identifierLength = 0;
+  const Byte* systemUse = nullptr;
+  std::size_t systemUseLength = 0;
+
+  // The records for "." and "..", which start every folder.
+  bool IsSpecial(Byte which) const { return identifierLength == 1 && identifier[0] == which; }
+};
+
+// The record at the start of `record`, of which `available` bytes lie in
+// its block; nothing when it is damaged (shorter than the smallest record,
+// past its block, or its name past its end).
+std::optional<DirectoryRecord> ParseRecord(const Byte* record, std::size_t available) {
+  DirectoryRecord r;
+  r.length = record[field::kLength];
+  if (r.length < kMinRecordLength || r.length > available) return std::nullopt;
+  r.identifierLength = record[field::kIdentifierLength];
+  if (field::kIdentifier + r.identifierLength > r.length) return std::nullopt;
+  r.extent = {(std::uint64_t{Le32(record + field::kExtentLocation)} +
+               record[field::kExtendedAttributeLength]) *
+                  kBlockSize,
+              Le32(record + field::kDataLength)};
+  const Byte flags = record[field::kFlags];
+  r.folder = (flags & flag::kDirectory) != 0;
+  r.associated = (flags & flag::kAssociated) != 0;
+  r.multiExtent = (flags & flag::kMultiExtent) != 0;
+  r.interleaved = record[field::kUnitSize] != 0 || record[field::kGapSize] != 0;
+  r.identifier = record + field::kIdentifier;
+  // A pad byte follows a name of even length.
+  const std::size_t useStart = std::min(
+      field::kIdentifier + r.identifierLength + (r.identifierLength % 2 == 0 ? 1 : 0), r.length);
+  r.systemUse = record + useStart;
+  r.systemUseLength = r.length - useStart;
+  return r;
+}
+
+// The extent of the root folder in a volume descriptor's root record.
+Extent RootExtent(const Byte* record) {
+  return {(std::uint64_t{Le32(record + field::kExtentLocation)} +
+           record[field::kExtendedAttributeLength]) *
+              kBlockSize,
+          Le32(record + field::kDataLength)};
+}
+
 // What the system use area of a record says for Rock Ridge.
 struct SystemUse {
   std::optional<std::string> name;    // NM
@@ -110,6 +182,78 @@ struct SystemUse {
   bool relocated = false;             // CL, PL or RE: a folder moved elsewhere
   bool damaged = false;
 };
+
+// The system use entries of one record: its own area, then each
+// continuation area that a "CE" entry points to, within bounds.
+class SystemUseEntries {
+ public:
+  SystemUseEntries(Reader& in, std::uint64_t limit, const Byte* use, std::size_t length)
+      : in_(in), limit_(limit), p_(use), left_(length) {}
+
+  // Reads every entry into `su`.
+  void ReadInto(SystemUse& su) {
+    while (NextArea(su)) {
+      const std::size_t entryLength = p_[2];
+      if (entryLength < 4 || entryLength > left_) {
+        su.damaged = true;
+        return;
+      }
+      Take(std::string(reinterpret_cast<const char*>(p_), 2), entryLength, su);
+      p_ += entryLength;
+      left_ -= entryLength;
+    }
+  }
+
+ private:
+  // Whether an entry is there to read, moving on to the continuation area
+  // where this one ends ("ST" or too short for an entry).
+  bool NextArea(SystemUse& su) {
+    if (left_ >= 4 && !(p_[0] == 'S' && p_[1] == 'T')) return true;
+    if (next_.size == 0) return false;
+    if (++continuations_ > kMaxContinuations || next_.size > kBlockSize ||
+        next_.offset + next_.size > limit_) {
+      su.damaged = true;
+      return false;
+    }
+    auto bytes = ReadBytes(in_, next_.offset, next_.size);
+    if (!bytes) {
+      su.damaged = true;
+      return false;
+    }
+    area_ = std::move(*bytes);
+    p_ = area_.data();
+    left_ = area_.size();
+    next_ = {};
+    return NextArea(su);
+  }
+
+  void Take(const std::string& signature, std::size_t length, SystemUse& su) {
+    if (signature == "CE" && length >= 28) {
+      next_ = Extent{std::uint64_t{Le32(p_ + 4)} * kBlockSize + Le32(p_ + 12), Le32(p_ + 20)};
+    } else if (signature == "NM" && length >= 5) {
+      if ((p_[4] & 0x06) == 0) {  // not "." or ".."
+        if (!su.name) su.name.emplace();
+        su.name->append(reinterpret_cast<const char*>(p_ + 5), length - 5);
+      }
+    } else if (signature == "PX" && length >= 36) {
+      su.mode = Le32(p_ + 4);
+    } else if (signature == "CL" || signature == "PL" || signature == "RE") {
+      su.relocated = true;
+    }
+  }
+
+  Reader& in_;
+  std::uint64_t limit_;
+  const Byte* p_;
+  std::size_t left_;
+  std::vector<Byte> area_;
+  Extent next_{};  // a continuation area still to read, when its size is not 0
+  int continuations_ = 0;
+};
+
+constexpr std::uint32_t kFileTypeMask = 0170000;
+constexpr std::uint32_t kRegularFile = 0100000;
+constexpr std::uint32_t kDirectory = 040000;
 
 // One tree of the disc, read folder by folder within its bounds.
 class TreeReader {
@@ -123,29 +267,26 @@ class TreeReader {
         view_(joliet ? kWindowsView : kIsoView),
         problems_(problems) {}
 
-  // Reads the tree whose root record is `root` into `tree` (Rock Ridge
-  // names) and `isoTree` (ISO 9660 names, the same records); the Joliet
-  // tree only into `tree`.
-  void Read(const Byte* root, Disc::Node& tree, Disc::Node* isoTree) {
+  // Reads the tree whose root record is `root` into `tree`: for the ISO
+  // 9660 tree each node with its Rock Ridge name and its ISO 9660 name
+  // (the same record), for the Joliet tree with its Joliet name.
+  void Read(const Byte* root, Disc::Node& tree) {
     tree.folder = true;
-    tree.extent = ExtentOf(root);
-    if (isoTree) *isoTree = tree;
-    Folder(tree, isoTree, "", 0);
+    tree.extent = RootExtent(root);
+    Folder(tree, "", 0);
   }
 
   bool HasRockRidge() const { return susp_; }
 
  private:
-  static Extent ExtentOf(const Byte* record) {
-    return {(std::uint64_t{Le32(record + 2)} + record[1]) * kBlockSize, Le32(record + 10)};
-  }
-
   void Problem(const std::string& text) { problems_.push_back(text); }
+
+  static std::string Shown(const std::string& path) { return path.empty() ? "/" : path; }
 
   // Whether the folder's extent lies within the volume and the image.
   bool Reachable(const Extent& extent, const std::string& path) {
     const std::uint64_t end = extent.offset + extent.size;
-    const std::string what = std::string(view_) + "'s folder " + (path.empty() ? "/" : path);
+    const std::string what = std::string(view_) + "'s folder " + Shown(path);
     if (end > volumeSize_) {
       Problem("the volume ends at block " + std::to_string(volumeSize_ / kBlockSize) + ", but " +
               what + " needs blocks up to " + std::to_string(BlocksUpTo(end)));
@@ -159,33 +300,43 @@ class TreeReader {
     return true;
   }
 
-  void Folder(Disc::Node& folder, Disc::Node* isoFolder, const std::string& path, int depth) {
-    const std::string shown = path.empty() ? "/" : path;
-    if (stopped_) return;
+  // The bytes of the folder at `path`, when it may and can be read: not
+  // too deep, not read before, within the disc and the budget of folders.
+  std::optional<std::vector<Byte>> Enter(const Disc::Node& folder, const std::string& path,
+                                         int depth) {
+    const std::string shown = Shown(path);
+    if (stopped_) return std::nullopt;
     if (depth > kMaxDepth) {
       Problem(std::string(view_) + ": " + shown + ": folders more than " +
               std::to_string(kMaxDepth) + " deep; not read");
-      return;
+      return std::nullopt;
     }
     if (!visited_.insert(folder.extent.offset).second) {
       Problem(std::string(view_) + ": " + shown +
               " leads back to a folder that was read already (a loop); not followed");
-      return;
+      return std::nullopt;
     }
-    if (!Reachable(folder.extent, path)) return;
+    if (!Reachable(folder.extent, path)) return std::nullopt;
     if (folder.extent.size > budget_) {
       Problem(std::string(view_) + ": more than " + std::to_string(kMaxFolderBytes >> 20) +
               " MiB of folders; the rest not read");
       stopped_ = true;
-      return;
+      return std::nullopt;
     }
     budget_ -= folder.extent.size;
-    const auto bytes = ReadBytes(in_, folder.extent.offset, folder.extent.size);
+    auto bytes = ReadBytes(in_, folder.extent.offset, folder.extent.size);
     if (!bytes) {
       Problem(std::string(view_) + ": " + shown + ": cannot read: " + platform::LastErrorText());
-      return;
     }
+    return bytes;
+  }
 
+  // Reads the folder's records into its children, and each child folder
+  // in turn.
+  void Folder(Disc::Node& folder, const std::string& path, int depth) {
+    const auto bytes = Enter(folder, path, depth);
+    if (!bytes) return;
+    const std::string shown = Shown(path);
     std::set<std::string> names;
     std::set<std::string> isoNames;
     std::uint64_t position = 0;
@@ -193,107 +344,127 @@ class TreeReader {
     while (position < bytes->size()) {
       const std::uint64_t blockEnd =
           std::min<std::uint64_t>(bytes->size(), (position / kBlockSize + 1) * kBlockSize);
-      const Byte* record = bytes->data() + position;
-      const std::size_t length = record[0];
-      if (length == 0) {  // the rest of the block is unused
+      if ((*bytes)[position] == 0) {  // the rest of the block is unused
         position = blockEnd;
         continue;
       }
-      // The name's length is read only from a record that lies whole in its block.
-      const bool fits = length >= kMinRecordLength && position + length <= blockEnd;
-      const std::size_t nameLength = fits ? record[32] : 0;
-      if (!fits || 33 + nameLength > length) {
+      const auto record = ParseRecord(bytes->data() + position, blockEnd - position);
+      if (!record) {
         Problem(std::string(view_) + ": " + shown + ": a damaged record at byte " +
                 std::to_string(position) + " of the folder; the rest of it not read");
         return;
       }
-      position += length;
-      ++index;
-      const std::size_t useStart = 33 + nameLength + (nameLength % 2 == 0 ? 1 : 0);
-      const Byte* use = record + std::min(useStart, length);
-      const std::size_t useLength = length - std::min(useStart, length);
-      if (index <= 2) {  // the folder itself, then its parent
-        if (nameLength != 1 || record[33] != index - 1) {
-          Problem(std::string(view_) + ": " + shown +
-                  ": the folder does not start with its records for . and ..; not read");
-          return;
-        }
-        if (index == 1 && depth == 0 && !joliet_) FindSuspIndicator(use, useLength);
+      position += record->length;
+      if (++index <= 2) {
+        if (!StartsFolder(*record, index, depth, shown)) return;
         continue;
       }
-      const Byte flags = record[25];
-      if (flags & 0x04) continue;  // an associated file, which readers pass over
-      const bool isFolder = (flags & 0x02) != 0;
-      const std::string isoName = WithoutVersion(
-          joliet_ ? FromUcs2(record + 33, nameLength)
-                  : std::string(reinterpret_cast<const char*>(record + 33), nameLength),
-          isFolder);
-      std::string name = isoName;
-      if (susp_) {
-        const SystemUse su = ReadSystemUse(use, useLength);
-        const std::string at = Join(path, isoName);
-        if (su.damaged)
-          Problem(std::string(kLinuxView) + ": " + at + ": damaged Rock Ridge entries");
-        if (su.relocated) {
-          Problem(std::string(kLinuxView) + ": " + at +
-                  ": a relocated folder (more than 8 levels deep), which naltep does not read");
-          continue;
-        }
-        if (su.mode) {
-          const std::uint32_t type = *su.mode & 0170000;
-          if (type != 0100000 && type != 040000) {
-            Problem(std::string(kLinuxView) + ": " + at + " is neither a file nor a folder");
-            continue;
-          }
-          if ((type == 040000) != isFolder) {
-            Problem(std::string(kLinuxView) + ": " + at + " is a " +
-                    (isFolder ? "file" : "folder") + " there but a " +
-                    (isFolder ? "folder" : "file") + " in the ISO 9660 tree");
-            continue;
-          }
-        }
-        if (su.name) name = *su.name;
-      }
-      const std::string viewName = susp_ ? kLinuxView : view_;
-      const std::string at = Join(path, name);
-      if (name.empty() || name == "." || name == ".." ||
-          name.find_first_of(std::string("/\0", 2)) != std::string::npos) {
-        Problem(viewName + ": " + shown + ": a file with the unusable name '" + name + "'");
+      auto child = Child(*record, path);
+      if (!child) continue;
+      if (!Admit(*child, names, isoNames, shown)) {
+        if (stopped_) return;
         continue;
       }
-      if (flags & 0x80) {
-        Problem(viewName + ": " + at + " is stored in several extents, which naltep does not read");
-        continue;
+      folder.children.push_back(std::move(*child));
+      Disc::Node& added = folder.children.back();
+      if (added.folder) Folder(added, Join(path, added.name), depth + 1);
+    }
+  }
+
+  // Whether the folder's first two records are those of "." and ".."; the
+  // root's first says whether Rock Ridge entries follow.
+  bool StartsFolder(const DirectoryRecord& record, int index, int depth, const std::string& shown) {
+    if (!record.IsSpecial(static_cast<Byte>(index - 1))) {
+      Problem(std::string(view_) + ": " + shown +
+              ": the folder does not start with its records for . and ..; not read");
+      return false;
+    }
+    if (index == 1 && depth == 0 && !joliet_) {
+      FindSuspIndicator(record.systemUse, record.systemUseLength);
+    }
+    return true;
+  }
+
+  // The node a record stands for, named as its view reads it; nothing,
+  // after saying why, when naltep cannot read it as a file or folder.
+  std::optional<Disc::Node> Child(const DirectoryRecord& record, const std::string& path) {
+    if (record.associated) return std::nullopt;
+    const std::string isoName =
+        WithoutVersion(joliet_ ? FromUcs2(record.identifier, record.identifierLength)
+                               : std::string(reinterpret_cast<const char*>(record.identifier),
+                                             record.identifierLength),
+                       record.folder);
+    Disc::Node child{isoName, record.folder, record.extent, {}, joliet_ ? "" : isoName};
+    if (susp_ && !RockRidgeName(record, path, child)) return std::nullopt;
+    const std::string viewName = susp_ ? kLinuxView : view_;
+    const std::string at = Join(path, child.name);
+    if (child.name.empty() || child.name == "." || child.name == ".." ||
+        child.name.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+      Problem(viewName + ": " + Shown(path) + ": a file with the unusable name '" + child.name +
+              "'");
+      return std::nullopt;
+    }
+    if (record.multiExtent) {
+      Problem(viewName + ": " + at + " is stored in several extents, which naltep does not read");
+      return std::nullopt;
+    }
+    if (record.interleaved) {
+      Problem(viewName + ": " + at + " is stored interleaved, which naltep does not read");
+      return std::nullopt;
+    }
+    return child;
+  }
+
+  // Gives `child` its Rock Ridge name; false, after saying why, for what
+  // Linux would not see as this file or folder.
+  bool RockRidgeName(const DirectoryRecord& record, const std::string& path, Disc::Node& child) {
+    SystemUse su;
+    const std::size_t skip = std::min(skip_, record.systemUseLength);
+    SystemUseEntries(in_, std::min(volumeSize_, imageSize_), record.systemUse + skip,
+                     record.systemUseLength - skip)
+        .ReadInto(su);
+    const std::string at = std::string(kLinuxView) + ": " + Join(path, child.isoName);
+    if (su.damaged) Problem(at + ": damaged Rock Ridge entries");
+    if (su.relocated) {
+      Problem(at + ": a relocated folder (more than 8 levels deep), which naltep does not read");
+      return false;
+    }
+    if (su.mode) {
+      const std::uint32_t type = *su.mode & kFileTypeMask;
+      if (type != kRegularFile && type != kDirectory) {
+        Problem(at + " is neither a file nor a folder");
+        return false;
       }
-      if (record[26] != 0 || record[27] != 0) {
-        Problem(viewName + ": " + at + " is stored interleaved, which naltep does not read");
-        continue;
-      }
-      if (!names.insert(name).second) {
-        Problem(viewName + ": " + shown + " holds two files named " + name);
-        continue;
-      }
-      if (isoFolder && !isoNames.insert(isoName).second) {
-        Problem(std::string(kIsoView) + ": " + shown + " holds two files named " + isoName);
-        continue;
-      }
-      if (++files_ > kMaxFiles) {
-        Problem(std::string(view_) + ": more than " + std::to_string(kMaxFiles) +
-                " files; the rest not read");
-        stopped_ = true;
-        return;
-      }
-      Disc::Node child{name, isFolder, ExtentOf(record), {}};
-      folder.children.push_back(child);
-      if (isoFolder) {
-        child.name = isoName;
-        isoFolder->children.push_back(child);
-      }
-      if (isFolder) {
-        Folder(folder.children.back(), isoFolder ? &isoFolder->children.back() : nullptr, at,
-               depth + 1);
+      if ((type == kDirectory) != record.folder) {
+        Problem(at + " is a " + (record.folder ? "file" : "folder") + " there but a " +
+                (record.folder ? "folder" : "file") + " in the ISO 9660 tree");
+        return false;
       }
     }
+    if (su.name) child.name = *su.name;
+    return true;
+  }
+
+  // Whether the folder takes `child`: no other of its names in the view,
+  // nor of its ISO 9660 name, and no more files than the reader holds.
+  bool Admit(const Disc::Node& child, std::set<std::string>& names, std::set<std::string>& isoNames,
+             const std::string& shown) {
+    const std::string viewName = susp_ ? kLinuxView : view_;
+    if (!names.insert(child.name).second) {
+      Problem(viewName + ": " + shown + " holds two files named " + child.name);
+      return false;
+    }
+    if (!joliet_ && !isoNames.insert(child.isoName).second) {
+      Problem(std::string(kIsoView) + ": " + shown + " holds two files named " + child.isoName);
+      return false;
+    }
+    if (++files_ > kMaxFiles) {
+      Problem(std::string(view_) + ": more than " + std::to_string(kMaxFiles) +
+              " files; the rest not read");
+      stopped_ = true;
+      return false;
+    }
+    return true;
   }
 
   // The root folder's first record says whether the records carry system
@@ -304,57 +475,6 @@ class TreeReader {
       susp_ = true;
       skip_ = use[6];
     }
-  }
-
-  SystemUse ReadSystemUse(const Byte* use, std::size_t length) {
-    SystemUse su;
-    std::vector<Byte> area;
-    const Byte* p = use + std::min<std::size_t>(skip_, length);
-    std::size_t left = length - std::min<std::size_t>(skip_, length);
-    // A continuation area still to read, when its size is not 0.
-    Extent next{};
-    int continuations = 0;
-    for (;;) {
-      if (left < 4 || (p[0] == 'S' && p[1] == 'T')) {
-        if (next.size == 0) break;
-        if (++continuations > kMaxContinuations || next.size > kBlockSize ||
-            next.offset + next.size > std::min(volumeSize_, imageSize_)) {
-          su.damaged = true;
-          break;
-        }
-        auto bytes = ReadBytes(in_, next.offset, next.size);
-        if (!bytes) {
-          su.damaged = true;
-          break;
-        }
-        area = std::move(*bytes);
-        p = area.data();
-        left = area.size();
-        next = {};
-        continue;
-      }
-      const std::size_t entryLength = p[2];
-      if (entryLength < 4 || entryLength > left) {
-        su.damaged = true;
-        break;
-      }
-      const std::string signature(reinterpret_cast<const char*>(p), 2);
-      if (signature == "CE" && entryLength >= 28) {
-        next = Extent{std::uint64_t{Le32(p + 4)} * kBlockSize + Le32(p + 12), Le32(p + 20)};
-      } else if (signature == "NM" && entryLength >= 5) {
-        if ((p[4] & 0x06) == 0) {  // not "." or ".."
-          if (!su.name) su.name.emplace();
-          su.name->append(reinterpret_cast<const char*>(p + 5), entryLength - 5);
-        }
-      } else if (signature == "PX" && entryLength >= 36) {
-        su.mode = Le32(p + 4);
-      } else if (signature == "CL" || signature == "PL" || signature == "RE") {
-        su.relocated = true;
-      }
-      p += entryLength;
-      left -= entryLength;
-    }
-    return su;
   }
 
   Reader& in_;
@@ -371,8 +491,38 @@ class TreeReader {
   std::size_t skip_ = 0;
 };
 
+// The longest name Joliet holds, in UTF-16 units.
+constexpr std::size_t kJolietNameLength = 64;
+
+// The UTF-16 units of the UTF-8 text `name`.
+std::size_t Utf16Length(const std::string& name) {
+  std::size_t units = 0;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xc0) != 0x80) units += byte >= 0xf0 ? 2 : 1;
+  }
+  return units;
+}
+
+// Whether Windows' Joliet name `joliet` names the file or folder that
+// Linux names `linux`: the same name, or, for a name too long for Joliet,
+// the name cut to Joliet's length, a file's extension cut apart from the
+// rest of its name.
+bool SameForJoliet(const std::string& linux, const std::string& joliet, bool folder) {
+  if (linux == joliet) return true;
+  if (Utf16Length(linux) <= kJolietNameLength || Utf16Length(joliet) < kJolietNameLength) {
+    return false;
+  }
+  if (linux.starts_with(joliet)) return true;
+  const std::size_t dot = joliet.rfind('.');
+  const std::size_t linuxDot = linux.rfind('.');
+  if (folder || dot == std::string::npos || linuxDot == std::string::npos) return false;
+  return linux.substr(0, linuxDot).starts_with(joliet.substr(0, dot)) &&
+         linux.substr(linuxDot).starts_with(joliet.substr(dot));
+}
+
 // Where two views disagree: the same names for the same files, with the
-// same bytes.
+// same bytes. Linux's names and Windows' pair by name only.
 class Comparison {
  public:
   Comparison(Reader& in, std::uint64_t imageSize, std::vector<std::string>& problems)
@@ -382,28 +532,16 @@ class Comparison {
     std::vector<bool> used(windows.children.size());
     std::vector<const Disc::Node*> unmatched;
     for (const Disc::Node& file : linux.children) {
-      const auto same =
-          Index(windows, used, [&](const Disc::Node& other) { return other.name == file.name; });
+      const auto same = Index(windows, used, [&](const Disc::Node& other) {
+        return SameForJoliet(file.name, other.name, file.folder);
+      });
       if (same) {
         Match(file, windows.children[*same], Join(path, file.name));
       } else {
         unmatched.push_back(&file);
       }
     }
-    // Names too long for Joliet are shortened there: the file is the one
-    // at the same place, the folder the one whose name begins its name.
-    for (const Disc::Node* file : unmatched) {
-      const auto same = Index(windows, used, [&](const Disc::Node& other) {
-        return other.folder == file->folder &&
-               (file->folder ? !other.name.empty() && file->name.starts_with(other.name)
-                             : other.extent == file->extent);
-      });
-      if (same) {
-        Match(*file, windows.children[*same], Join(path, file->name));
-      } else {
-        problems_.push_back(std::string(kWindowsView) + " does not see " + Join(path, file->name));
-      }
-    }
+    for (const Disc::Node* file : unmatched) Unmatched(*file, windows, used, path);
     for (std::size_t i = 0; i < used.size(); ++i) {
       if (!used[i]) {
         problems_.push_back(std::string(kLinuxView) + " does not see " +
@@ -424,6 +562,23 @@ class Comparison {
       }
     }
     return std::nullopt;
+  }
+
+  // Reports a file of Linux's that Windows names otherwise: with what
+  // Windows reads in its place (the file of the same bytes) where there is
+  // one, which then counts as reported too.
+  void Unmatched(const Disc::Node& file, const Disc::Node& windows, std::vector<bool>& used,
+                 const std::string& path) {
+    const auto other = Index(windows, used, [&](const Disc::Node& candidate) {
+      return candidate.folder == file.folder && candidate.extent == file.extent;
+    });
+    if (other) {
+      problems_.push_back(std::string(kWindowsView) + " reads " +
+                          Join(path, windows.children[*other].name) + " where " + kLinuxView +
+                          " reads " + Join(path, file.name));
+    } else {
+      problems_.push_back(std::string(kWindowsView) + " does not see " + Join(path, file.name));
+    }
   }
 
   void Match(const Disc::Node& linux, const Disc::Node& windows, const std::string& path) {
@@ -518,8 +673,9 @@ void CheckFiles(const Disc::Node& tree, const std::string& path, const std::stri
   }
 }
 
-// The node at `path` ("a/b") in `tree`, by the names it holds.
-const Disc::Node* Lookup(const Disc::Node& tree, const std::string& path) {
+// The node at `path` ("a/b") in `tree`, by the names it holds (its ISO
+// 9660 names when `byIsoName`).
+const Disc::Node* Lookup(const Disc::Node& tree, const std::string& path, bool byIsoName) {
   const Disc::Node* node = &tree;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -528,8 +684,9 @@ const Disc::Node* Lookup(const Disc::Node& tree, const std::string& path) {
     const std::string name = path.substr(start, end - start);
     start = end + 1;
     if (name.empty()) continue;
-    const auto child = std::find_if(node->children.begin(), node->children.end(),
-                                    [&](const Disc::Node& n) { return n.name == name; });
+    const auto child =
+        std::find_if(node->children.begin(), node->children.end(),
+                     [&](const Disc::Node& n) { return (byIsoName ? n.isoName : n.name) == name; });
     if (child == node->children.end()) return nullptr;
     node = &*child;
   }
@@ -590,71 +747,134 @@ Disc::Disc(const std::string& image) {
   for (std::string& problem : problems_) problem = Printable(problem);
 }
 
-void Disc::Read(const std::string& image) {
-  const auto status = platform::Status(image);
-  if (!status) {
-    fatal_ = "cannot open: " + platform::LastErrorText();
-    return;
-  }
-  if (status->kind != platform::FileKind::kFile) {
-    fatal_ = status->kind == platform::FileKind::kMissing ? "no such file" : "not a regular file";
-    return;
-  }
-  Reader in(image);
-  const auto size = in.IsOpen() ? in.Size() : std::nullopt;
-  if (!size) {
-    fatal_ = "cannot open: " + platform::LastErrorText();
-    return;
-  }
-  imageSize_ = *size;
+namespace {
 
+// The volume descriptors a reader starts from: the primary one, and the
+// first Joliet one when there is one.
+struct Descriptors {
   std::optional<std::vector<Byte>> primary;
   std::optional<std::vector<Byte>> joliet;
+};
+
+// Offsets in a volume descriptor.
+constexpr std::size_t kVolumeBlocks = 80;
+constexpr std::size_t kEscapeSequences = 88;
+constexpr std::size_t kLogicalBlockSize = 128;
+constexpr std::size_t kRootRecord = 156;
+constexpr Byte kPrimaryType = 1;
+constexpr Byte kSupplementaryType = 2;
+constexpr Byte kTerminatorType = 255;
+
+bool IsJolietEscape(const Byte* escape) {
+  return escape[0] == '%' && escape[1] == '/' &&
+         (escape[2] == '@' || escape[2] == 'C' || escape[2] == 'E');
+}
+
+Descriptors ReadDescriptors(Reader& in) {
+  Descriptors found;
   for (int i = 0; i < kMaxDescriptors; ++i) {
     auto block = ReadBytes(in, (kFirstDescriptor + i) * kBlockSize, kBlockSize);
-    if (!block || !IsDescriptor(block->data()) || (*block)[0] == 255) break;
+    if (!block || !IsDescriptor(block->data()) || (*block)[0] == kTerminatorType) break;
     const Byte type = (*block)[0];
-    const Byte* escape = block->data() + 88;
-    if (type == 1 && !primary) {
-      primary = std::move(block);
-    } else if (type == 2 && !joliet && escape[0] == '%' && escape[1] == '/' &&
-               (escape[2] == '@' || escape[2] == 'C' || escape[2] == 'E')) {
-      joliet = std::move(block);
+    if (type == kPrimaryType && !found.primary) {
+      found.primary = std::move(block);
+    } else if (type == kSupplementaryType && !found.joliet &&
+               IsJolietEscape(block->data() + kEscapeSequences)) {
+      found.joliet = std::move(block);
     }
   }
-  if (!primary) {
+  return found;
+}
+
+// The ISO 9660 names of the files whose name every reader must read alike,
+// as libisofs writes them.
+struct KnownName {
+  const char* name;
+  const char* isoName;
+};
+constexpr KnownName kKnownNames[] = {
+    {"NALTEP", "NALTEP"}, {"setup.exe", "SETUP.EXE"}, {"autorun.inf", "AUTORUN.INF"}};
+
+// Checks the ISO 9660 names of the known files in the root, which are
+// the same records as their Rock Ridge names.
+void CheckKnownIsoNames(const Disc::Node& root, std::vector<std::string>& problems) {
+  for (const Disc::Node& file : root.children) {
+    for (const KnownName& known : kKnownNames) {
+      if (file.name == known.name && file.isoName != known.isoName) {
+        problems.push_back(std::string(kIsoView) + " reads " + file.isoName + " where " +
+                           kLinuxView + " reads " + file.name);
+      } else if (file.isoName == known.isoName && file.name != known.name) {
+        problems.push_back(std::string(kLinuxView) + " reads " + file.name + " where " + kIsoView +
+                           " reads " + file.isoName);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Disc::Read(const std::string& image) {
+  Reader in;
+  if (!Open(image, in)) return;
+  const Descriptors descriptors = ReadDescriptors(in);
+  if (!descriptors.primary) {
     fatal_ = "no ISO 9660 volume descriptor at block 16";
     return;
   }
-  if (Le16(primary->data() + 128) != kBlockSize) {
-    fatal_ = "blocks of " + std::to_string(Le16(primary->data() + 128)) +
-             " bytes, where every disc has 2048";
+  const std::vector<Byte>& primary = *descriptors.primary;
+  const std::uint16_t blockSize = Le16(primary.data() + kLogicalBlockSize);
+  if (blockSize != kBlockSize) {
+    fatal_ = "blocks of " + std::to_string(blockSize) + " bytes, where every disc has 2048";
     return;
   }
-  const std::uint64_t volumeBlocks = Le32(primary->data() + 80);
+  const std::uint64_t volumeBlocks = Le32(primary.data() + kVolumeBlocks);
   const std::uint64_t volumeSize = volumeBlocks * kBlockSize;
   if (imageSize_ < volumeSize) {
     problems_.push_back("the image ends at block " + std::to_string(imageSize_ / kBlockSize) +
                         ", but its volume has " + std::to_string(volumeBlocks) +
                         " blocks: it is cut short");
   }
-  for (const auto* descriptor : {&*primary, joliet ? &*joliet : nullptr}) {
-    if (descriptor && (*descriptor)[156] < kMinRecordLength) {
+  for (const auto* descriptor : {&primary, descriptors.joliet ? &*descriptors.joliet : nullptr}) {
+    if (descriptor && (*descriptor)[kRootRecord] < kMinRecordLength) {
       fatal_ = "the root folder's record is damaged";
       return;
     }
   }
+  ReadTrees(in, descriptors.primary->data() + kRootRecord,
+            descriptors.joliet ? descriptors.joliet->data() + kRootRecord : nullptr, volumeSize);
+}
 
+bool Disc::Open(const std::string& image, Reader& in) {
+  const auto status = platform::Status(image);
+  if (!status) {
+    fatal_ = "cannot open: " + platform::LastErrorText();
+    return false;
+  }
+  if (status->kind != platform::FileKind::kFile) {
+    fatal_ = status->kind == platform::FileKind::kMissing ? "no such file" : "not a regular file";
+    return false;
+  }
+  in = Reader(image);
+  const auto size = in.IsOpen() ? in.Size() : std::nullopt;
+  if (!size) {
+    fatal_ = "cannot open: " + platform::LastErrorText();
+    return false;
+  }
+  imageSize_ = *size;
+  return true;
+}
+
+void Disc::ReadTrees(Reader& in, const Byte* isoRoot, const Byte* jolietRoot,
+                     std::uint64_t volumeSize) {
   TreeReader isoReader(in, imageSize_, volumeSize, false, problems_);
-  isoReader.Read(primary->data() + 156, rockRidge_, &iso_);
+  isoReader.Read(isoRoot, rockRidge_);
   if (!isoReader.HasRockRidge()) {
     problems_.push_back(
         "the disc has no Rock Ridge names: Linux sees its ISO 9660 names, shortened, and no "
         "program on it can be started");
   }
-  if (joliet) {
-    TreeReader(in, imageSize_, volumeSize, true, problems_)
-        .Read(joliet->data() + 156, joliet_, nullptr);
+  if (jolietRoot) {
+    TreeReader(in, imageSize_, volumeSize, true, problems_).Read(jolietRoot, joliet_);
   } else {
     problems_.push_back("the disc has no Joliet names: Windows sees its ISO 9660 names, shortened");
   }
@@ -662,13 +882,15 @@ void Disc::Read(const std::string& image) {
   std::set<std::pair<std::uint64_t, std::uint64_t>> checked;
   CheckFiles(rockRidge_, "", "", imageSize_, volumeSize, checked, problems_);
   CheckFiles(joliet_, "", kWindowsView, imageSize_, volumeSize, checked, problems_);
-  if (joliet) Comparison(in, imageSize_, problems_).Folders(rockRidge_, joliet_, "");
+  if (isoReader.HasRockRidge()) CheckKnownIsoNames(rockRidge_, problems_);
+  if (jolietRoot) Comparison(in, imageSize_, problems_).Folders(rockRidge_, joliet_, "");
 }
 
 std::optional<Extent> Disc::Find(const std::string& name) const {
   if (!fatal_.empty()) return std::nullopt;
-  for (const Node* tree : {&rockRidge_, &joliet_, &iso_}) {
-    const Node* node = Lookup(*tree, name);
+  for (const auto& [tree, byIsoName] :
+       {std::pair{&rockRidge_, false}, std::pair{&joliet_, false}, std::pair{&rockRidge_, true}}) {
+    const Node* node = Lookup(*tree, name, byIsoName);
     if (node && node != tree && !node->folder) return node->extent;
   }
   return std::nullopt;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/platform.h"
+
 namespace naltep::disc {
 
 inline constexpr std::uint64_t kBlockSize = 2048;
@@ -64,21 +66,28 @@ class Disc {
   std::optional<Extent> Find(const std::string& name) const;
 
   struct Node {
-    std::string name;
+    std::string name;  // as its view reads it (Rock Ridge, else ISO 9660; Joliet)
     bool folder = false;
     Extent extent;
     std::vector<Node> children;
+    std::string isoName;  // in the ISO 9660 tree: the same record's ISO 9660 name
   };
 
  private:
   void Read(const std::string& image);
+  // Opens the image and learns its size; false, with Fatal() set, when it
+  // cannot.
+  bool Open(const std::string& image, platform::Reader& in);
+  // Reads the ISO 9660 tree (with its Rock Ridge names) and the Joliet
+  // tree, when there is one, and compares them.
+  void ReadTrees(platform::Reader& in, const std::uint8_t* isoRoot, const std::uint8_t* jolietRoot,
+                 std::uint64_t volumeSize);
 
   std::string fatal_;
   std::vector<std::string> problems_;
   std::uint64_t imageSize_ = 0;
-  // The ISO 9660 tree by its ISO 9660 names and by its Rock Ridge names
-  // (the same records), and the Joliet tree.
-  Node iso_;
+  // The ISO 9660 tree with its Rock Ridge and ISO 9660 names (the same
+  // records), and the Joliet tree.
   Node rockRidge_;
   Node joliet_;
 };

@@ -2,7 +2,6 @@
 // the package library's Pack, then libisofs writes that folder as the image.
 #include "tools/iso.h"
 
-#include <dirent.h>
 // The image comes out through libisofs' own copy of libburn's burn_source.
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
@@ -52,43 +51,11 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-// Windows' autorun on the disc: it starts the setup program and shows its
-// icon.
-std::string Autorun(const std::string& setupName) {
-  return "[autorun]\r\nopen=" + setupName + "\r\nicon=" + setupName + "\r\n";
-}
-
-bool IsWindowsProgram(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name.ends_with(".exe");
-}
-
 // The names in a folder, sorted; none when it cannot be read.
 std::vector<std::string> SortedNames(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(path.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
+  std::vector<std::string> names = platform::FolderNames(path);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// What the Linux setup program carries beside it, laid out by
-// scripts/bundle-setup: where its folder holds a "qt.conf", that file and
-// the folder "lib" (the libraries, plugins and fonts it loads) go onto the
-// disc beside it. Host paths; none for any other program.
-std::vector<std::string> SetupCompanions(const std::string& setup) {
-  // libisofs takes host paths from the root only.
-  const std::unique_ptr<char, decltype(&std::free)> folder(
-      ::realpath(platform::ParentPath(setup).c_str(), nullptr), &std::free);
-  if (IsWindowsProgram(platform::FileName(setup)) || !folder) return {};
-  const std::string conf = platform::JoinPath(folder.get(), "qt.conf");
-  if (::access(conf.c_str(), F_OK) != 0) return {};
-  return {conf, platform::JoinPath(folder.get(), "lib")};
 }
 
 // libisofs for the time of one call; it prints nothing and keeps only its
@@ -172,6 +139,23 @@ struct StreamObject {
   int refcount;
   void* data;
 };
+
+// What is wrong with the files that go onto the disc from where they lie:
+// one that is missing, or two of one name.
+std::optional<std::string> CheckSources(const std::vector<MediumFile>& files) {
+  std::vector<std::string> names = {kPackageFileName};
+  for (const MediumFile& file : files) {
+    if (std::find(names.begin(), names.end(), file.name) != names.end()) {
+      return file.name + ": two files of this name on the disc";
+    }
+    names.push_back(file.name);
+    if (file.from.empty()) continue;
+    const auto status = platform::Status(file.from);
+    if (!status) return file.from + ": " + platform::LastErrorText();
+    if (status->kind == platform::FileKind::kMissing) return file.from + ": missing";
+  }
+  return std::nullopt;
+}
 
 // The package, made from the application's files as libisofs reads it
 // (on its writing thread); Failure() is asked when the image is complete.
@@ -436,8 +420,8 @@ std::optional<std::string> StreamImage(burn_source* source, std::uint64_t total,
 // to the image's folder `parent` as `name`: everyone may read it, programs
 // stay programs, a folder's entries come in the order of their names.
 // libisofs' result.
-int AddTree(IsoImage* image, IsoDir* parent, const std::string& name, const std::string& from,
-            bool program = false) {
+int AddTree(IsoImage* image, IsoDir* parent, const std::string& from, const std::string& name,
+            bool executable) {
   struct stat status {};
   if (::stat(from.c_str(), &status) != 0) return ISO_FILE_DOESNT_EXIST;
   if (!S_ISDIR(status.st_mode)) {
@@ -445,20 +429,22 @@ int AddTree(IsoImage* image, IsoDir* parent, const std::string& name, const std:
     const std::string host = platform::AbsolutePath(from);
     IsoNode* file = nullptr;
     const int result = iso_tree_add_new_node(image, parent, name.c_str(), host.c_str(), &file);
-    if (result >= 0) iso_node_set_permissions(file, program || status.st_mode & 0111 ? 0555 : 0444);
+    if (result >= 0) {
+      iso_node_set_permissions(file, executable || (status.st_mode & 0111) ? 0555 : 0444);
+    }
     return result;
   }
   IsoDir* folder = nullptr;
   int result = iso_tree_add_new_dir(parent, name.c_str(), &folder);
   for (const std::string& entry : SortedNames(from)) {
     if (result < 0) break;
-    result = AddTree(image, folder, entry, platform::JoinPath(from, entry));
+    result = AddTree(image, folder, platform::JoinPath(from, entry), entry, false);
   }
   return result;
 }
 
 // Adds a file of `bytes` to the disc's root.
-int AddText(IsoImage* image, const std::string& name, const std::string& bytes) {
+int AddText(IsoImage* image, const std::string& name, const std::string& bytes, bool executable) {
   auto* copy = static_cast<unsigned char*>(std::malloc(bytes.size()));
   if (copy == nullptr) return ISO_OUT_OF_MEM;
   std::copy(bytes.begin(), bytes.end(), copy);
@@ -474,14 +460,14 @@ int AddText(IsoImage* image, const std::string& name, const std::string& bytes) 
     iso_stream_unref(stream);
     return result;
   }
-  iso_node_set_permissions(reinterpret_cast<IsoNode*>(file), 0444);
+  iso_node_set_permissions(reinterpret_cast<IsoNode*>(file), executable ? 0555 : 0444);
   return result;
 }
 
-// Puts what the disc holds into `image`: the package from `source`, the
-// setup program with its autorun.inf or what it carries; the error, if any.
-std::optional<std::string> LayOut(IsoImage* image, const ImageRequest& request,
-                                  PackageSource& source, const std::string& setupSource) {
+// Puts what the disc holds into `image`: the package from `source`, and
+// `files` beside it; the error, if any.
+std::optional<std::string> LayOut(IsoImage* image, const std::vector<MediumFile>& files,
+                                  PackageSource& source) {
   IsoStream* stream = source.NewStream();
   if (stream == nullptr) return "libisofs: " + LibraryError(ISO_OUT_OF_MEM);
   IsoFile* package = nullptr;
@@ -491,16 +477,14 @@ std::optional<std::string> LayOut(IsoImage* image, const ImageRequest& request,
     return std::string(kPackageFileName) + ": cannot lay out the disc: " + LibraryError(result);
   }
   iso_node_set_permissions(reinterpret_cast<IsoNode*>(package), 0444);
-  if (!request.setup) return std::nullopt;
-
-  const std::string setupName = SetupFileName(*request.setup);
-  if (IsWindowsProgram(setupName)) result = AddText(image, kAutorunFileName, Autorun(setupName));
-  if (result < 0) return std::string(kAutorunFileName) + ": " + LibraryError(result);
-  result = AddTree(image, iso_image_get_root(image), setupName, setupSource, true);
-  if (result < 0) return *request.setup + ": cannot lay out the disc: " + LibraryError(result);
-  for (const std::string& companion : SetupCompanions(*request.setup)) {
-    result = AddTree(image, iso_image_get_root(image), platform::FileName(companion), companion);
-    if (result < 0) return companion + ": cannot lay out the disc: " + LibraryError(result);
+  for (const MediumFile& file : files) {
+    result = file.from.empty()
+                 ? AddText(image, file.name, file.bytes, file.executable)
+                 : AddTree(image, iso_image_get_root(image), file.from, file.name, file.executable);
+    if (result < 0) {
+      return (file.from.empty() ? file.name : file.from) +
+             ": cannot lay out the disc: " + LibraryError(result);
+    }
   }
   return std::nullopt;
 }
@@ -515,6 +499,13 @@ void SetOptions(IsoWriteOpts* opts, std::string& volumeTimes) {
   // libisofs gives out change from run to run.
   iso_write_opts_set_rrip_version_1_10(opts, 1);
   iso_write_opts_set_replace_mode(opts, 1, 0, 1, 1);
+  // Joliet names as the usual disc tools write them: without ";1", and
+  // without a dot that the name does not hold ("NALTEP", not "NALTEP.").
+  iso_write_opts_set_omit_version_numbers(opts, 2);
+  iso_write_opts_set_no_force_dots(opts, 2);
+  // One time for every file in every view: the records of all three trees
+  // carry the Rock Ridge time stamp, not the volume's own time.
+  iso_write_opts_set_dir_rec_mtime(opts, 7);
   iso_write_opts_set_replace_timestamps(opts, 2);
   iso_write_opts_set_default_timestamp(opts, kTimestamp);
   iso_write_opts_set_always_gmt(opts, 1);
@@ -592,10 +583,8 @@ std::optional<std::string> CheckOutput(const ImageRequest& request) {
            platform::JoinPath(request.image, "NALTEP.iso");
   }
   std::vector<std::string> inputs = {request.sourceDir};
-  if (request.setup) {
-    inputs.push_back(*request.setup);
-    const auto companions = SetupCompanions(*request.setup);
-    inputs.insert(inputs.end(), companions.begin(), companions.end());
+  for (const MediumFile& file : request.files) {
+    if (!file.from.empty()) inputs.push_back(file.from);
   }
   return OverlapsInput(request.image, inputs);
 }
@@ -606,7 +595,11 @@ std::optional<PackagePlan> Check(const ImageRequest& request, ImageResult& resul
   if (auto error = CheckLabel(request.label)) result.errors.push_back(*error);
   if (auto error = CheckOutput(request)) result.errors.push_back(*error);
   auto plan = PlanPackage(request.sourceDir, result.errors);
-  if (request.setup) CheckSource(*request.setup, result.errors);
+  if (auto error = CheckSources(request.files)) result.errors.push_back(*error);
+  for (const MediumFile& file : request.files) {
+    const auto status = file.from.empty() ? std::nullopt : platform::Status(file.from);
+    if (status && status->kind == platform::FileKind::kFile) CheckSource(file.from, result.errors);
+  }
   if (request.signing) CheckSource(request.signing->certificate, result.errors);
   if (plan && plan->Size() > kMaxFileSize) {
     result.errors.push_back(std::string(kPackageFileName) + ": " + std::to_string(plan->Size()) +
@@ -646,14 +639,17 @@ ImageResult PackImage(const ImageRequest& request) {
   const Image image(rawImage);
   std::optional<std::string> error;
   if (made < 0) error = "libisofs: " + LibraryError(made);
-  // setup.exe is signed into a folder of its own beside the image.
+  // setup.exe is signed into a folder of its own beside the image, and
+  // goes onto the disc from there.
+  std::vector<MediumFile> files = request.files;
   std::optional<sign::SignedCopy> signedSetup;
-  if (!error && request.setup && request.signing) {
-    signedSetup.emplace(*request.setup, FolderOf(request.image), *request.signing);
+  for (MediumFile& file : files) {
+    if (error || !request.signing || file.name != kWindowsSetupName || file.from.empty()) continue;
+    signedSetup.emplace(file.from, FolderOf(request.image), *request.signing);
     if (signedSetup->Path().empty()) error = signedSetup->Error();
+    file.from = signedSetup->Path();
   }
-  const std::string setupSource = signedSetup ? signedSetup->Path() : request.setup.value_or("");
-  if (!error) error = LayOut(image.get(), request, source, setupSource);
+  if (!error) error = LayOut(image.get(), files, source);
   if (!error)
     error = WriteImage(image.get(), request, source, sourceDate.volumeTimes, result.imageSize);
   if (error) result.errors.push_back(*error);

@@ -1,8 +1,7 @@
 // The medium as a disc image: an ISO 9660 image with Joliet and Rock Ridge
-// names that holds the setup program, the package and, for the Windows
-// program, an "autorun.inf". The images are written with libisofs (iso.cpp,
-// Linux only); the Windows build has no libisofs and says so
-// (windows/iso.cpp). disc.h reads them back.
+// names that holds the package and what goes beside it (medium.h). The images are written with
+// libisofs (iso.cpp, Linux only); the Windows build has no libisofs and says so (windows/iso.cpp).
+// disc.h reads them back.
 #pragma once
 
 #include <cstdint>
@@ -11,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "tools/medium.h"
 #include "tools/sign.h"
 
 namespace naltep::iso {
 
 inline constexpr const char* kDefaultLabel = "NALTEP";
-inline constexpr const char* kAutorunFileName = "autorun.inf";
 
 struct ImageRequest {
   std::string sourceDir;
   std::string image;
-  // The setup program to put on the disc; none when empty.
-  std::optional<std::string> setup;
+  // What goes beside the package (medium.h's MediumFiles).
+  std::vector<MediumFile> files;
   std::string label = kDefaultLabel;
   // Told how many of the image's bytes are written, of how many, as the
   // writing goes on; may be empty.
@@ -44,16 +43,13 @@ struct ImageResult {
 std::optional<std::string> CheckLabel(const std::string& label);
 
 // Writes the image: the package made from the application's files in
-// sourceDir, the setup program and, when its name ends in ".exe", an
-// "autorun.inf" that starts it and shows its icon; a Linux setup program
-// laid out with what it carries (a "qt.conf" beside it) brings that file
-// and its folder "lib" along. The same input gives the same bytes: every
-// time stamp is fixed and nothing is random; the volume's own time is
-// SOURCE_DATE_EPOCH's or follows from the image's bytes. Everything that
-// can be checked is checked before anything is written: the label, the
-// folder of the image, the files, the package's size, the free space. The
-// image is written once, nothing is copied first, under a temporary name
-// renamed when complete.
+// sourceDir and, beside it, `files`. The same input gives the same bytes:
+// every time stamp is fixed and nothing is random; the volume's own time
+// is SOURCE_DATE_EPOCH's or follows from the image's bytes. Everything
+// that can be checked is checked before anything is written: the label,
+// the folder of the image, the files, the package's size, the free space.
+// The image is written once, nothing is copied first, under a temporary
+// name renamed when complete.
 ImageResult PackImage(const ImageRequest& request);
 
 }  // namespace naltep::iso

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +17,8 @@ using platform::LastErrorText;
 using platform::Reader;
 
 constexpr std::size_t kChunkSize = 1 << 20;
+// How deep the folders that go beside the package may nest.
+constexpr int kMaxMediumDepth = 16;
 
 // A failure while the medium is being written; its text names the file.
 class PackError : public std::runtime_error {
@@ -205,20 +208,105 @@ std::vector<std::string> MissingFolders(std::string path) {
   return missing;
 }
 
-// Copies the setup program `program` into `out`.
-void CopySetup(const std::string& program, TempFile& out, std::vector<char>& buffer) {
-  Reader in = OpenSource(program);
-  const auto size = in.Size();
-  if (!size) throw PackError("cannot read " + program + ": " + LastErrorText());
-  CopyBytes(in, program, *size, out, buffer);
-  ExpectEnd(in, program);
-  out.Finish();
+// A file of the medium beside the package, as it will be written: from a
+// host file or from bytes of its own, to a path below the medium folder.
+struct MediumCopy {
+  std::string to;
+  std::string from;
+  const std::string* bytes = nullptr;
+  bool executable = false;
+};
+
+// Adds the host file or folder `from` as `to` below the medium, a folder
+// file by file; an error names what cannot be copied.
+void PlanCopy(const std::string& from, const std::string& to, bool executable, int depth,
+              std::vector<MediumCopy>& copies, std::vector<std::string>& errors) {
+  const auto status = platform::Status(from);
+  if (!status || status->kind != FileKind::kDirectory) {
+    if (SourceSize(from, errors)) {
+      copies.push_back({to, from, nullptr, executable || status->executable});
+    }
+    return;
+  }
+  // Folders linked into themselves would never end.
+  if (depth == kMaxMediumDepth) {
+    errors.push_back(from + ": folders nested more than " + std::to_string(kMaxMediumDepth) +
+                     " deep");
+    return;
+  }
+  std::vector<std::string> names = platform::FolderNames(from);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    PlanCopy(JoinPath(from, name), JoinPath(to, name), false, depth + 1, copies, errors);
+  }
 }
 
-// Writes the package and the setup program into the medium folder, each
-// under a temporary name, then renames both; the package's size.
+// Every file that goes beside the package, each checked; two of one name
+// on the medium are an error.
+std::vector<MediumCopy> PlanMediumCopies(const PackRequest& request,
+                                         std::vector<std::string>& errors) {
+  std::vector<MediumCopy> copies;
+  std::vector<std::string> names = {kPackageFileName};
+  for (const MediumFile& file : request.files) {
+    if (std::find(names.begin(), names.end(), file.name) != names.end()) {
+      errors.push_back(file.name + ": two files of this name on the medium" +
+                       (file.from.empty() ? std::string() : " (one is " + file.from + ")"));
+      continue;
+    }
+    names.push_back(file.name);
+    if (file.from.empty()) {
+      copies.push_back({file.name, "", &file.bytes, file.executable});
+    } else {
+      PlanCopy(file.from, file.name, file.executable, 0, copies, errors);
+    }
+  }
+  return copies;
+}
+
+// Writes each copy under a temporary name in its folder, which is made if
+// needed; the caller renames them into place.
+std::vector<std::unique_ptr<TempFile>> WriteMediumCopies(const std::string& medium,
+                                                         const std::vector<MediumCopy>& copies,
+                                                         std::vector<char>& buffer) {
+  std::vector<std::unique_ptr<TempFile>> written;
+  for (const MediumCopy& copy : copies) {
+    const std::string path = JoinPath(medium, copy.to);
+    const std::string folder = platform::ParentPath(path);
+    if (!platform::MakeDirectories(folder)) {
+      throw PackError("cannot create the directory " + folder + ": " + LastErrorText());
+    }
+    auto& file = written.emplace_back(
+        std::make_unique<TempFile>(folder, platform::FileName(path), copy.executable));
+    if (copy.bytes) {
+      file->Write(copy.bytes->data(), copy.bytes->size());
+    } else {
+      Reader in = OpenSource(copy.from);
+      const auto size = in.Size();
+      if (!size) throw PackError("cannot read " + copy.from + ": " + LastErrorText());
+      CopyBytes(in, copy.from, *size, *file, buffer);
+      ExpectEnd(in, copy.from);
+    }
+    file->Finish();
+  }
+  return written;
+}
+
+// Signs the Windows setup program among `copies`, which then copy the
+// signed program, kept in `signedSetup`.
+void SignSetup(std::vector<MediumCopy>& copies, const std::string& folder,
+               const sign::Signing& signing, std::optional<sign::SignedCopy>& signedSetup) {
+  for (MediumCopy& copy : copies) {
+    if (copy.to != kWindowsSetupName || copy.from.empty()) continue;
+    signedSetup.emplace(copy.from, folder, signing);
+    if (signedSetup->Path().empty()) throw PackError(signedSetup->Error());
+    copy.from = signedSetup->Path();
+  }
+}
+
+// Writes the package and the files beside it into the medium folder, each
+// under a temporary name, then renames them all; the package's size.
 std::uint64_t WriteMedium(const PackagePlan& plan, const PackRequest& request,
-                          const std::string& setupSource) {
+                          const std::vector<MediumCopy>& copies) {
   std::vector<char> buffer(kChunkSize);
   TempFile package(request.mediumDir, kPackageFileName, false);
   PackageStream stream(plan);
@@ -231,12 +319,9 @@ std::uint64_t WriteMedium(const PackagePlan& plan, const PackRequest& request,
   }
   package.Finish();
 
-  std::optional<TempFile> setup;
-  if (request.setup) {
-    setup.emplace(request.mediumDir, SetupFileName(*request.setup), true);
-    CopySetup(setupSource, *setup, buffer);
-  }
-  if (setup) setup->RenameIntoPlace();
+  const std::vector<std::unique_ptr<TempFile>> written =
+      WriteMediumCopies(request.mediumDir, copies, buffer);
+  for (const auto& file : written) file->RenameIntoPlace();
   package.RenameIntoPlace();
   return package.written();
 }
@@ -385,12 +470,6 @@ std::string SetupFileName(const std::string& program) {
   return kSetupFileName + (hasExtension ? name.substr(dot) : std::string());
 }
 
-std::string SetupBesideThisProgram() {
-  const std::string self = platform::ThisProgram();
-  if (self.empty()) return {};
-  return JoinPath(platform::ParentPath(self), SetupFileName(self));
-}
-
 std::uint64_t PackagePlan::Size() const {
   std::uint64_t size = 0;
   for (const std::uint64_t length : lengths) size += kLengthFieldSize + length;
@@ -513,10 +592,12 @@ std::size_t PackageStream::Fail(std::string error) {
 PackResult Pack(const PackRequest& request) {
   PackResult result;
   const auto plan = PlanPackage(request.sourceDir, result.errors);
-  if (request.setup) SourceSize(*request.setup, result.errors);
+  std::vector<MediumCopy> copies = PlanMediumCopies(request, result.errors);
   if (request.signing) SourceSize(request.signing->certificate, result.errors);
   std::vector<std::string> inputs = {request.sourceDir};
-  if (request.setup) inputs.push_back(*request.setup);
+  for (const MediumFile& file : request.files) {
+    if (!file.from.empty()) inputs.push_back(file.from);
+  }
   if (auto error = OverlapsInput(request.mediumDir, inputs)) result.errors.push_back(*error);
   if (!plan || !result.errors.empty()) return result;
   result.warnings = PlanWarnings(*plan);
@@ -528,12 +609,8 @@ PackResult Pack(const PackRequest& request) {
       throw PackError("cannot create the directory " + request.mediumDir + ": " + LastErrorText());
     }
     std::optional<sign::SignedCopy> signedSetup;
-    if (request.setup && request.signing) {
-      signedSetup.emplace(*request.setup, request.mediumDir, *request.signing);
-      if (signedSetup->Path().empty()) throw PackError(signedSetup->Error());
-    }
-    result.packageSize =
-        WriteMedium(*plan, request, signedSetup ? signedSetup->Path() : request.setup.value_or(""));
+    if (request.signing) SignSetup(copies, request.mediumDir, *request.signing, signedSetup);
+    result.packageSize = WriteMedium(*plan, request, copies);
   } catch (const PackError& failure) {
     result.errors.push_back(failure.what());
     for (const std::string& folder : created) platform::RemoveEmptyFolder(folder);

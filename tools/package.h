@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/medium.h"
 #include "tools/platform.h"
 #include "tools/sign.h"
 
@@ -150,12 +151,14 @@ class PackageStream {
 struct PackRequest {
   std::string sourceDir;
   std::string mediumDir;
-  // The setup program to copy into the medium as "setup"; none when empty.
-  std::optional<std::string> setup;
+  // What goes beside the package (medium.h's MediumFiles): the setup
+  // programs and what comes with them.
+  std::vector<MediumFile> files;
   // Told how many of the package's bytes are written, of how many, as the
   // writing goes on; may be empty.
   std::function<void(std::uint64_t done, std::uint64_t total)> progress = nullptr;
-  // Signs the setup program (setup.exe) as it goes onto the medium.
+  // Signs the Windows setup program (setup.exe) as it goes onto the
+  // medium.
   std::optional<sign::Signing> signing = std::nullopt;
 };
 
@@ -167,15 +170,13 @@ struct PackResult {
 };
 
 // Writes mediumDir/NALTEP from the ten named files and the program file in
-// sourceDir, and copies the setup program beside it. Every source file is
-// checked before anything is written. The package and the setup program are
-// first written under temporary names and renamed only when complete; after
-// a failure neither the temporary files nor a partial package remain, and
-// whatever the medium held before is untouched.
+// sourceDir, and the medium's other files beside it (a folder with all it
+// holds). Every source file is checked before anything is written. The
+// package and every other file are first written under temporary names and
+// renamed only when all are complete; after a failure neither the temporary
+// files nor a partial package remain, and whatever files the medium held
+// before are untouched.
 PackResult Pack(const PackRequest& request);
-
-// The setup program that sits beside the running program.
-std::string SetupBesideThisProgram();
 
 // ---- reading a package ---------------------------------------------------
 

@@ -40,7 +40,8 @@ enum class FileKind { kMissing, kFile, kDirectory, kOther };
 
 struct FileStatus {
   FileKind kind = FileKind::kMissing;
-  std::uint64_t size = 0;  // a file's size
+  std::uint64_t size = 0;   // a file's size
+  bool executable = false;  // a file that may be run as a program (POSIX)
 };
 
 // What `path` names, following a link; nothing when the system cannot say.

@@ -62,6 +62,10 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessageOnStandardError) {
       {"pack", "--no-setup", "source", "disc.iso"},
       {"pack", "--iso", "--label", "nal", "--no-setup", "source", "disc.iso"},
       {"--quiet"},
+      // A medium carries one program of each kind.
+      {"pack", "--setup", "a/setup", "--setup=b/setup", "source", "medium"},
+      {"pack", "--setup", "a/setup.exe", "--setup", "b/SETUP.EXE", "source", "medium"},
+      {"pack", "--setup", "a/setup.exe", "--no-windows", "source", "medium"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -84,12 +88,12 @@ TEST_F(CliTest, PackListAndVerifyExitZeroOnSuccessAndOneOnBadInput) {
   RunResult run = Naltep({"pack", "--setup", Host("setup-build"), Host("source"), Host("medium")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_THAT(ListHostDir(Host("medium")), ElementsAre("NALTEP", "setup"));
+  EXPECT_THAT(ListHostDir(Host("medium")), ElementsAre("NALTEP", "autorun.sh", "setup"));
   // The Windows program keeps its extension on the medium.
   WriteHostFile(Host("setup-build.exe"), std::string("MZ"));
   run = Naltep({"pack", "--setup", Host("setup-build.exe"), Host("source"), Host("medium-win")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(ListHostDir(Host("medium-win")), ElementsAre("NALTEP", "setup.exe"));
+  EXPECT_THAT(ListHostDir(Host("medium-win")), ElementsAre("NALTEP", "autorun.inf", "setup.exe"));
 
   run = Naltep({"list", Host("medium/NALTEP")});
   EXPECT_EQ(run.status, 0);
@@ -141,37 +145,82 @@ TEST_F(CliTest, PathsBeyondAsciiGoThroughUnchanged) {
   EXPECT_THAT(run.err, HasSubstr(Host(folder + "/fehlt") + ": "));
 }
 
-// By default pack takes the setup program that lies beside naltep itself,
-// as in the build directory.
-TEST_F(CliTest, PackTakesTheSetupBesideNaltepUnlessToldOtherwise) {
+// By default pack takes both setup programs from beside naltep itself, as
+// an installed naltep has them; --setup chooses, --no-windows and
+// --no-linux leave one out.
+TEST_F(CliTest, PackTakesTheSetupProgramsBesideNaltepUnlessToldOtherwise) {
   WriteApplication(MakeApplication(10), Host("source"));
   fs::create_directory(Host("bin"));
   fs::copy_file(NaltepBinary(), Host("bin/naltep"));
   const std::string naltep = Host("bin/naltep");
+  auto pack = [&](std::vector<std::string> options, const std::string& medium) {
+    options.insert(options.end(), {Host("source"), Host(medium)});
+    options.insert(options.begin(), "pack");
+    return RunProgram(naltep, options, drive_.Root());
+  };
 
-  // No setup beside it: an error, and nothing written.
-  RunResult run = RunProgram(naltep, {"pack", Host("source"), Host("medium")}, drive_.Root());
+  // No program beside it: an error that says where it looked, and nothing
+  // written.
+  RunResult run = pack({}, "medium");
   EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.err, HasSubstr(Host("bin/setup")));
+  EXPECT_THAT(run.err, HasSubstr(Host("bin/setup.exe")));
   EXPECT_FALSE(fs::exists(Host("medium")));
 
-  run = RunProgram(naltep, {"pack", "--no-setup", Host("source"), Host("medium")}, drive_.Root());
+  run = pack({"--no-setup"}, "medium");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(ListHostDir(Host("medium")), ElementsAre("NALTEP"));
 
-  const Bytes setup = Pattern(3000, 4);
-  WriteHostFile(Host("bin/setup"), setup);
-  run = RunProgram(naltep, {"pack", Host("source"), Host("medium")}, drive_.Root());
+  const Bytes windows = Pattern(3000, 4);
+  const Bytes linux = Pattern(2000, 5);
+  WriteHostFile(Host("bin/setup.exe"), windows);
+  WriteHostFile(Host("bin/setup"), linux);
+  run = pack({}, "both");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadHostFile(Host("medium/setup")), setup);
+  EXPECT_THAT(ListHostDir(Host("both")),
+              ElementsAre("NALTEP", "autorun.inf", "autorun.sh", "setup", "setup.exe"));
+  EXPECT_EQ(ReadHostFile(Host("both/setup.exe")), windows);
+  EXPECT_EQ(ReadHostFile(Host("both/setup")), linux);
+  EXPECT_THAT(ReadHostFile(Host("both/autorun.inf")),
+              testing::ElementsAreArray(std::string("[autorun]\r\nopen=setup.exe\r\n"
+                                                    "icon=setup.exe\r\n")));
 
-  // --setup wins over the one beside naltep, in either spelling.
-  WriteHostFile(Host("other-setup"), std::string("other"));
-  run =
-      RunProgram(naltep, {"pack", Host("source"), Host("medium"), "--setup=" + Host("other-setup")},
-                 drive_.Root());
+  run = pack({"--no-linux"}, "windows");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadHostFile(Host("medium/setup")), Bytes({'o', 't', 'h', 'e', 'r'}));
+  EXPECT_THAT(ListHostDir(Host("windows")), ElementsAre("NALTEP", "autorun.inf", "setup.exe"));
+  run = pack({"--no-windows"}, "linux");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(ListHostDir(Host("linux")), ElementsAre("NALTEP", "autorun.sh", "setup"));
+
+  // --setup chooses the programs, in either spelling, and only those go.
+  WriteHostFile(Host("other-setup"), std::string("other"));
+  run = pack({"--setup=" + Host("other-setup")}, "other");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(ListHostDir(Host("other")), ElementsAre("NALTEP", "autorun.sh", "setup"));
+  EXPECT_EQ(ReadHostFile(Host("other/setup")), Bytes({'o', 't', 'h', 'e', 'r'}));
+}
+
+// A Linux program laid out with what it carries (a qt.conf beside it)
+// brings its whole folder, as it lies, onto a medium folder.
+TEST_F(CliTest, TheLinuxProgramBringsItsFolder) {
+  WriteApplication(MakeApplication(10), Host("source"));
+  testsupport::MakeHostDir(Host("bundle/lib/plugins/platforms"));
+  WriteHostFile(Host("bundle/setup"), std::string("program"));
+  WriteHostFile(Host("bundle/qt.conf"), std::string("[Paths]\n"));
+  WriteHostFile(Host("bundle/lib/libQt6Core.so.6"), std::string("core"));
+  WriteHostFile(Host("bundle/lib/plugins/platforms/libqxcb.so"), std::string("xcb"));
+  WriteHostFile(Host("bundle/launcher"), std::string("#!/bin/sh\n"));
+
+  RunResult run = Naltep({"pack", "--setup", Host("bundle/setup"), Host("source"), Host("medium")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(ListHostDir(Host("medium")),
+              ElementsAre("NALTEP", "autorun.sh", "launcher", "lib", "qt.conf", "setup"));
+  EXPECT_EQ(ReadHostFile(Host("medium/lib/plugins/platforms/libqxcb.so")), Bytes({'x', 'c', 'b'}));
+  EXPECT_EQ(ReadHostFile(Host("medium/qt.conf")), ReadHostFile(Host("bundle/qt.conf")));
+
+  // Packed again over it: the same, nothing left of the temporary files.
+  run = Naltep({"pack", "--setup", Host("bundle/setup"), Host("source"), Host("medium")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(ListHostDir(Host("medium/lib")), ElementsAre("libQt6Core.so.6", "plugins"));
 }
 
 // A publisher's slips: each is refused before anything is written, the

@@ -75,15 +75,14 @@ constexpr std::ptrdiff_t kRootRecordAt = 156;
 
 // The views of a disc as bsdtar (libarchive) reads them, Linux's (Rock
 // Ridge), Windows' (Joliet) and the bare ISO 9660 names, with the names
-// each gives NALTEP, setup.exe and autorun.inf (Windows drops the dot at
-// the end of "NALTEP.").
+// each gives NALTEP, setup.exe and autorun.inf.
 const struct {
   const char* name;
   std::vector<std::string> options;
   std::vector<std::string> files;
 } kViews[] = {
     {"Rock Ridge", {}, {"NALTEP", "setup.exe", "autorun.inf"}},
-    {"Joliet", {"--options", "iso9660:!rockridge"}, {"NALTEP.", "setup.exe", "autorun.inf"}},
+    {"Joliet", {"--options", "iso9660:!rockridge"}, {"NALTEP", "setup.exe", "autorun.inf"}},
     {"ISO 9660",
      {"--options", "iso9660:!rockridge,iso9660:!joliet"},
      {"NALTEP", "SETUP.EXE", "AUTORUN.INF"}},
@@ -119,29 +118,6 @@ void PutBoth32(Bytes& bytes, std::ptrdiff_t at, std::uint32_t value) {
     bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
     bytes[at + 7 - i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
-}
-
-// The name as a Joliet record holds it: UCS-2, big-endian.
-Bytes Ucs2(const std::string& name) {
-  Bytes bytes;
-  for (const char c : name) bytes.insert(bytes.end(), {0, static_cast<std::uint8_t>(c)});
-  return bytes;
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// Where the folder record whose name is `name` starts.
-std::ptrdiff_t RecordOf(const Bytes& image, const Bytes& name) {
-  for (auto at = image.begin();
-       (at = std::search(at, image.end(), name.begin(), name.end())) != image.end(); ++at) {
-    const std::ptrdiff_t name_at = at - image.begin();
-    if (name_at >= 33 && image[name_at - 1] == name.size() &&
-        image[name_at - 33] >= 33 + name.size()) {
-      return name_at - 33;
-    }
-  }
-  ADD_FAILURE() << "no record named " << std::string(name.begin(), name.end());
-  return 0;
 }
 
 // The same files give the same image, byte for byte, though they are other
@@ -186,7 +162,8 @@ TEST_F(IsoTest, AnImageHoldsTheMediumAndIsTheSameEachTime) {
     EXPECT_EQ(OnDisc(Host("a.iso"), view.files[2], view.options), Text(autorun));
   }
 
-  // A disc for the Linux program has no autorun.inf; a label of its own.
+  // A disc for the Linux program has its autorun.sh instead; a label of its
+  // own.
   WriteHostFile(Host("setup"), setup);
   run = Naltep({"pack", "--iso", "--label=DISC_2", "--setup", Host("setup"), Host("source"),
                 Host("linux.iso")});
@@ -194,7 +171,7 @@ TEST_F(IsoTest, AnImageHoldsTheMediumAndIsTheSameEachTime) {
   EXPECT_EQ(Label(ReadHostFile(Host("linux.iso"))), "DISC_2");
   EXPECT_EQ(OnDisc(Host("linux.iso"), "setup"), setup);
   run = RunProgram("bsdtar", {"-tf", Host("linux.iso")}, drive_.Root());
-  EXPECT_EQ(run.out, ".\nNALTEP\nsetup\n");
+  EXPECT_EQ(run.out, ".\nautorun.sh\nNALTEP\nsetup\n");
 }
 
 // The image ends in zeros, as burning tools pad a disc, counted in its
@@ -376,8 +353,8 @@ TEST_F(IsoTest, DamagedImagesAreRefusedByListAndVerify) {
 
   // Windows' record of NALTEP points at setup.exe's data, or at its place
   // with NALTEP's size.
-  const std::ptrdiff_t jolietPackage = RecordOf(image, Ucs2("NALTEP.;1"));
-  const std::ptrdiff_t jolietSetup = RecordOf(image, Ucs2("setup.exe;1"));
+  const std::ptrdiff_t jolietPackage = RecordOf(image, Ucs2("NALTEP"));
+  const std::ptrdiff_t jolietSetup = RecordOf(image, Ucs2("setup.exe"));
   Bytes jolietElsewhere = image;
   std::copy(image.begin() + jolietSetup + 2, image.begin() + jolietSetup + 18,
             jolietElsewhere.begin() + jolietPackage + 2);
@@ -423,8 +400,7 @@ TEST_F(IsoTest, DamagedImagesAreRefusedByListAndVerify) {
        "NALTEP: Windows (Joliet) reads 3000 bytes, Linux (Rock Ridge) ", false},
       {"joliet-other-bytes.iso", jolietOtherBytes,
        "NALTEP: Windows (Joliet) reads other bytes than Linux (Rock Ridge)", false},
-      {"joliet-loop.iso", jolietLoop, "Windows (Joliet): setup.exe;1 leads back to a folder",
-       false},
+      {"joliet-loop.iso", jolietLoop, "Windows (Joliet): setup.exe leads back to a folder", false},
       {"iso-loop.iso", isoLoop, "ISO 9660: setup.exe leads back to a folder", true},
   };
   fs::create_directory(Host("NAL_TEP"));

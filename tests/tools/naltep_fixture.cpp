@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +205,27 @@ void InstallByHand(const Bytes& package, const std::string& dir) {
     program.insert(program.end(), payload.begin(), payload.end());
   }
   testsupport::WriteHostFile(dir + "/NALTrain.exe", program);
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Ucs2(const std::string& name) {
+  Bytes bytes;
+  for (const char c : name) bytes.insert(bytes.end(), {0, static_cast<std::uint8_t>(c)});
+  return bytes;
+}
+
+std::ptrdiff_t RecordOf(const Bytes& image, const Bytes& name) {
+  for (auto at = image.begin();
+       (at = std::search(at, image.end(), name.begin(), name.end())) != image.end(); ++at) {
+    const std::ptrdiff_t nameAt = at - image.begin();
+    if (nameAt >= 33 && image[nameAt - 1] == name.size() &&
+        image[nameAt - 33] >= 33 + name.size()) {
+      return nameAt - 33;
+    }
+  }
+  ADD_FAILURE() << "no record named " << std::string(name.begin(), name.end());
+  return 0;
 }
 
 std::string NaltepBinary() {

@@ -4,6 +4,7 @@
 // code), and running the built naltep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,6 +46,14 @@ Bytes Payload(const Bytes& partData);
 // Writes the 10 named files and "NALTrain.exe" of a sound package into
 // `dir`, as a successful installation leaves them.
 void InstallByHand(const Bytes& package, const std::string& dir);
+
+// Text as bytes.
+Bytes Text(const std::string& text);
+// A name as a Joliet record holds it: UCS-2, big-endian.
+Bytes Ucs2(const std::string& name);
+// Where the directory record whose identifier is `name` starts in a disc
+// image; the test fails when there is none.
+std::ptrdiff_t RecordOf(const Bytes& image, const Bytes& name);
 
 // The built naltep, beside the folder of this test program.
 std::string NaltepBinary();

@@ -38,7 +38,9 @@ class PackTest : public testing::Test {
   std::string Package() const { return Medium() + "/NALTEP"; }
 
   naltep::PackResult Pack(std::optional<std::string> setup = std::nullopt) {
-    return naltep::Pack({Source(), Medium(), setup, nullptr});
+    std::vector<naltep::MediumFile> files;
+    if (setup) files.push_back({naltep::SetupFileName(*setup), *setup, "", true});
+    return naltep::Pack({Source(), Medium(), files});
   }
 
   testsupport::TempDrive drive_;
@@ -214,12 +216,12 @@ TEST_F(PackTest, TheLargestProgramThatFitsPassesTheSizeCheck) {
 TEST_F(PackTest, CreatesTheMediumDirectoryAndReplacesAnOldMedium) {
   WriteApplication(MakeApplication(30, 1), Source());
   const std::string nested = drive_.Host("discs/one/medium");
-  ASSERT_TRUE(naltep::Pack({Source(), nested, std::nullopt, nullptr}).ok());
+  ASSERT_TRUE(naltep::Pack({Source(), nested, {}}).ok());
   EXPECT_THAT(ListHostDir(nested), ElementsAre("NALTEP"));
 
   const Application second = MakeApplication(3000, 2);
   WriteApplication(second, Source());
-  ASSERT_TRUE(naltep::Pack({Source(), nested, std::nullopt, nullptr}).ok());
+  ASSERT_TRUE(naltep::Pack({Source(), nested, {}}).ok());
   EXPECT_THAT(ListHostDir(nested), ElementsAre("NALTEP"));
   const std::string target = drive_.Host("installed");
   InstallByHand(ReadHostFile(nested + "/NALTEP"), target);

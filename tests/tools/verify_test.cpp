@@ -39,7 +39,7 @@ class VerifyTest : public testing::Test {
   void SetUp() override {
     WriteApplication(app_, drive_.Host("source"));
     const naltep::PackResult packed =
-        naltep::Pack({drive_.Host("source"), drive_.Host("medium"), std::nullopt, nullptr});
+        naltep::Pack({drive_.Host("source"), drive_.Host("medium"), {}});
     ASSERT_TRUE(packed.ok()) << testing::PrintToString(packed.errors);
     Install();
   }

@@ -62,8 +62,10 @@ std::optional<FileStatus> Status(const std::string& path) {
     Fail();
     return std::nullopt;
   }
-  if (S_ISREG(info.st_mode))
-    return FileStatus{FileKind::kFile, static_cast<std::uint64_t>(info.st_size)};
+  if (S_ISREG(info.st_mode)) {
+    return FileStatus{FileKind::kFile, static_cast<std::uint64_t>(info.st_size),
+                      (info.st_mode & 0111) != 0};
+  }
   return FileStatus{S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther, 0};
 }
 
