@@ -80,10 +80,12 @@ inline constexpr std::array<EntrySlot, kEntryCount> kEntryTable = {{
 // as even as possible, the larger parts first.
 std::array<std::uint64_t, kPartCount> SplitSizes(std::uint64_t programSize);
 
-// The largest entry that the 32-bit Windows setup program can install: it
-// holds a whole entry in one block of memory, and a 32-bit process finds
-// no larger block free. Measured under Wine: 544 MiB install, 552 MiB fail
-// with "Speicher reicht nicht aus".
+// The largest entry that the 32-bit Windows setup program is sure to
+// install: it holds a whole entry in one block of memory, and a 32-bit
+// process has 2 GB of addresses with its DLLs, stacks and heap spread over
+// them, so the largest free block is far smaller. Measured with setup.exe
+// under Wine: 548 MiB install, 552 MiB stop with "Speicher reicht nicht
+// aus"; 544 MiB leaves a margin for a system whose DLLs lie elsewhere.
 inline constexpr std::int64_t kWindowsEntryLimit = std::int64_t{544} << 20;
 
 // ---- pack ----------------------------------------------------------------
