@@ -493,48 +493,57 @@ int Pack(const Options& options) {
   return options.iso ? PackImage(job) : PackFolder(job);
 }
 
-// Takes the option at args[i] (and its value) into `options`; the usage
-// error, if any.
+// Takes a pack option without a value; false when `arg` is none.
+bool TakePackFlag(const std::string& arg, Options& options) {
+  bool* flag = arg == "--no-setup"     ? &options.programs.noSetup
+               : arg == "--no-windows" ? &options.programs.noWindows
+               : arg == "--no-linux"   ? &options.programs.noLinux
+               : arg == "--iso"        ? &options.iso
+                                       : nullptr;
+  if (flag != nullptr) *flag = true;
+  return flag != nullptr;
+}
+
+// The pack options that take a value, and what the value is.
+struct ValueOption {
+  const char* name;
+  const char* what;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--setup", "PATH"}, {"--label", "NAME"}, {"--sign", "CERT.p12"}, {"--timestamp", "URL"}};
+
+// Where the value of the option `name` goes; `setup` for --setup, which
+// may be given more than once.
+std::optional<std::string>& ValueOf(Options& options, const std::string& name,
+                                    std::optional<std::string>& setup) {
+  if (name == "--label") return options.label;
+  if (name == "--sign") return options.certificate;
+  if (name == "--timestamp") return options.timestampUrl;
+  return setup;
+}
+
+// Takes the option at args[i] (and its value: the next argument, or what
+// follows "=") into `options`; the usage error, if any.
 std::optional<std::string> TakeOption(const std::vector<std::string>& args, std::size_t& i,
                                       Options& options) {
   const std::string& arg = args[i];
-  const bool pack = options.command == "pack";
-  // An option's value: the next argument, or what follows "=".
-  const auto value = [&](const std::string& name, const char* what,
-                         std::optional<std::string>& into) -> std::optional<std::string> {
-    if (arg == name) {
-      if (i + 1 == args.size()) return name + " needs a " + what;
-      into = args[++i];
-    } else {
-      into = arg.substr(name.size() + 1);
-    }
-    return std::nullopt;
-  };
-  std::optional<std::string> setup;
-  std::optional<std::string> error;
   if (arg == "--quiet" || arg == "-q") {
     options.quiet = true;
-  } else if (pack && arg == "--no-setup") {
-    options.programs.noSetup = true;
-  } else if (pack && arg == "--no-windows") {
-    options.programs.noWindows = true;
-  } else if (pack && arg == "--no-linux") {
-    options.programs.noLinux = true;
-  } else if (pack && (arg == "--setup" || arg.starts_with("--setup="))) {
-    error = value("--setup", "PATH", setup);
-    if (setup) options.setups.push_back(*setup);
-  } else if (pack && arg == "--iso") {
-    options.iso = true;
-  } else if (pack && (arg == "--label" || arg.starts_with("--label="))) {
-    error = value("--label", "NAME", options.label);
-  } else if (pack && (arg == "--sign" || arg.starts_with("--sign="))) {
-    error = value("--sign", "CERT.p12", options.certificate);
-  } else if (pack && (arg == "--timestamp" || arg.starts_with("--timestamp="))) {
-    error = value("--timestamp", "URL", options.timestampUrl);
-  } else {
-    error = "unknown option '" + arg + "' for " + options.command;
+    return std::nullopt;
   }
-  return error;
+  const bool pack = options.command == "pack";
+  if (pack && TakePackFlag(arg, options)) return std::nullopt;
+  for (const ValueOption& option : kValueOptions) {
+    const std::string name = option.name;
+    if (!pack || (arg != name && !arg.starts_with(name + "="))) continue;
+    std::optional<std::string> setup;
+    std::optional<std::string>& into = ValueOf(options, name, setup);
+    if (arg == name && i + 1 == args.size()) return name + " needs a " + option.what;
+    into = arg == name ? args[++i] : arg.substr(name.size() + 1);
+    if (setup) options.setups.push_back(*setup);
+    return std::nullopt;
+  }
+  return "unknown option '" + arg + "' for " + options.command;
 }
 
 // Takes `path` as the program of its kind; false when one of that kind is
