@@ -60,7 +60,9 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessageOnStandardError) {
       // A name for an image without --iso, and a bad label, are slips of
       // the command line too.
       {"pack", "--no-setup", "source", "disc.iso"},
+#ifndef _WIN32
       {"pack", "--iso", "--label", "nal", "--no-setup", "source", "disc.iso"},
+#endif
       {"--quiet"},
       // A medium carries one program of each kind.
       {"pack", "--setup", "a/setup", "--setup=b/setup", "source", "medium"},
@@ -230,25 +232,34 @@ TEST_F(CliTest, SlipsAreRefusedBeforeAnythingIsWritten) {
   WriteApplication(app, Host("src"));
   WriteHostFile(Host("setup.exe"), std::string("MZ"));
   fs::create_directory(Host("folder"));
-  const struct {
+  struct Case {
     std::vector<std::string> args;
     std::string message;
-  } cases[] = {
-      {{"pack", "--iso", "--no-setup", Host("src"), Host("src/NALdemo.hlp")},
-       Host("src/NALdemo.hlp") + ": lies inside " + Host("src") +
+  };
+  std::vector<Case> cases = {
+      {{"pack", "--no-setup", Host("src"), Host("src")},
+       Host("src") + ": is " + Host("src") +
            ", which the medium is made from; nothing written: name an output outside it"},
-      {{"pack", "--no-setup", Host("src"), Host("src")}, Host("src") + ": is " + Host("src")},
       {{"pack", "--no-setup", Host("src"), Host("src/../src/medium")},
        "lies inside " + Host("src")},
-      {{"pack", "--iso", "--setup", Host("setup.exe"), Host("src"), Host("setup.exe")},
-       Host("setup.exe") + ": is " + Host("setup.exe")},
-      {{"pack", "--iso", "--no-setup", Host("src"), Host("missing/disc.iso")},
-       Host("missing") + ": no such folder to write the image in; make it first"},
-      {{"pack", "--iso", "--no-setup", Host("src"), Host("folder")},
-       Host("folder") + ": a folder; name the image file, as in " + Host("folder/NALTEP.iso")},
-      {{"pack", "--iso", "--setup", Host("nothere.exe"), Host("src"), Host("disc.iso")},
-       Host("nothere.exe") + ": missing"},
   };
+#ifndef _WIN32
+  // The checks of an image, which the Linux build writes.
+  cases.insert(
+      cases.end(),
+      {
+          {{"pack", "--iso", "--no-setup", Host("src"), Host("src/NALdemo.hlp")},
+           Host("src/NALdemo.hlp") + ": lies inside " + Host("src")},
+          {{"pack", "--iso", "--setup", Host("setup.exe"), Host("src"), Host("setup.exe")},
+           Host("setup.exe") + ": is " + Host("setup.exe")},
+          {{"pack", "--iso", "--no-setup", Host("src"), Host("missing/disc.iso")},
+           Host("missing") + ": no such folder to write the image in; make it first"},
+          {{"pack", "--iso", "--no-setup", Host("src"), Host("folder")},
+           Host("folder") + ": a folder; name the image file, as in " + Host("folder/NALTEP.iso")},
+          {{"pack", "--iso", "--setup", Host("nothere.exe"), Host("src"), Host("disc.iso")},
+           Host("nothere.exe") + ": missing"},
+      });
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const RunResult run = Naltep(c.args);
@@ -260,14 +271,20 @@ TEST_F(CliTest, SlipsAreRefusedBeforeAnythingIsWritten) {
     for (const auto& [name, bytes] : app) EXPECT_EQ(ReadHostFile(Host("src/" + name)), bytes);
   }
 
-  // A name in other letters: said what to do. The medium folder that
-  // the run would have made is not left behind.
+  // A name in other letters (where names have case): said what to do.
+  // The medium folder that the run would have made is not left behind.
+#ifdef _WIN32
+  fs::remove(Host("src/Nal.cfg"));
+  const std::string missing = Host("src/Nal.cfg") + ": missing";
+#else
   fs::rename(Host("src/Nal.cfg"), Host("src/nal.cfg"));
+  const std::string missing = Host("src/Nal.cfg") +
+                              ": missing (the folder holds nal.cfg, but names must match in "
+                              "case: rename it to Nal.cfg)";
+#endif
   const RunResult run = Naltep({"pack", "--no-setup", Host("src"), Host("new/medium")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.err, HasSubstr(Host("src/Nal.cfg") +
-                                 ": missing (the folder holds nal.cfg, but names must match in "
-                                 "case: rename it to Nal.cfg)"));
+  EXPECT_THAT(run.err, HasSubstr(missing));
   EXPECT_FALSE(fs::exists(Host("new")));
 }
 
@@ -276,7 +293,8 @@ TEST_F(CliTest, SlipsAreRefusedBeforeAnythingIsWritten) {
 TEST_F(CliTest, WhatCannotBeReadIsNotCalledWrong) {
   RunResult run = Naltep({"list", Host("nothere")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "naltep: " + Host("nothere") + ": cannot open: No such file or directory\n");
+  EXPECT_THAT(run.err, StartsWith("naltep: " + Host("nothere") + ": cannot open: "));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("would not install")));
 
   WriteApplication(MakeApplication(100), Host("src"));
   ASSERT_EQ(Naltep({"pack", "--no-setup", Host("src"), Host("medium")}).status, 0);
@@ -292,6 +310,8 @@ TEST_F(CliTest, VersionAndAStandardOutputThatCannotBeWritten) {
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(run.out, testing::MatchesRegex("naltep [0-9]+\\.[0-9]+\n"));
 
+#ifndef _WIN32
+  // /dev/full: every write fails as on a full disk.
   WriteApplication(MakeApplication(100), Host("src"));
   ASSERT_EQ(Naltep({"pack", "--no-setup", Host("src"), Host("medium")}).status, 0);
   for (const std::string& args :
@@ -302,6 +322,7 @@ TEST_F(CliTest, VersionAndAStandardOutputThatCannotBeWritten) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("naltep: cannot write the standard output: "));
   }
+#endif
 }
 
 // An entry that the 32-bit Windows program cannot hold in memory is a
