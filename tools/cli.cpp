@@ -303,9 +303,7 @@ int Verify(const std::string& package, const Source& source, const std::string& 
 class Progress {
  public:
   Progress(std::string what, bool shown) : what_(std::move(what)), shown_(shown) {}
-  ~Progress() {
-    if (drawn_) console->err("\r" + std::string(width_, ' ') + "\r");
-  }
+  ~Progress() { Clear(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
@@ -324,6 +322,12 @@ class Progress {
     width_ = std::max(width_, line.size());
     line.resize(width_, ' ');
     console->err("\r" + line);
+  }
+
+  // Takes the line off the terminal, before what comes after the work.
+  void Clear() {
+    if (drawn_) console->err("\r" + std::string(width_, ' ') + "\r");
+    drawn_ = false;
   }
 
  private:
@@ -384,6 +388,7 @@ int PackImage(const PackJob& job) {
   Progress progress("writing " + request.image, !options.quiet && console->terminal);
   request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const naltep::iso::ImageResult result = naltep::iso::PackImage(request);
+  progress.Clear();
   ReportWarnings(result.warnings);
   if (!result.ok()) {
     for (const std::string& error : result.errors) Report(error);
@@ -405,6 +410,7 @@ int PackFolder(const PackJob& job) {
   naltep::PackRequest request{options.operands[0], medium, job.files, nullptr, job.signing};
   request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const naltep::PackResult result = naltep::Pack(request);
+  progress.Clear();
   ReportWarnings(result.warnings);
   if (!result.ok()) {
     for (const std::string& error : result.errors) Report(error);
