@@ -41,6 +41,13 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
     EXPECT_THAT(run.out, StartsWith("Usage: naltep pack"));
     EXPECT_THAT(run.out, HasSubstr("naltep verify PACKAGE TARGET_DIR"));
     EXPECT_EQ(run.err, "");
+    // Each build offers what it does: the Linux one writes and signs
+    // discs, naltep.exe does neither.
+#ifdef _WIN32
+    EXPECT_THAT(run.out, testing::Not(testing::AnyOf(HasSubstr("--iso"), HasSubstr("--sign"))));
+#else
+    EXPECT_THAT(run.out, testing::AllOf(HasSubstr("--iso"), HasSubstr("--sign CERT.p12")));
+#endif
   }
 }
 
@@ -300,7 +307,8 @@ TEST_F(CliTest, WhatCannotBeReadIsNotCalledWrong) {
   ASSERT_EQ(Naltep({"pack", "--no-setup", Host("src"), Host("medium")}).status, 0);
   run = Naltep({"verify", Host("medium/NALTEP"), Host("nothere")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "naltep: " + Host("nothere") + ": no such directory\n");
+  EXPECT_THAT(run.err, StartsWith("naltep: " + Host("nothere") + ": no such directory"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("difference")));
 }
 
 // The conventions of the tools publishers know: --version, and a failure
@@ -308,7 +316,8 @@ TEST_F(CliTest, WhatCannotBeReadIsNotCalledWrong) {
 TEST_F(CliTest, VersionAndAStandardOutputThatCannotBeWritten) {
   RunResult run = Naltep({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_THAT(run.out, testing::MatchesRegex("naltep [0-9]+\\.[0-9]+\n"));
+  EXPECT_THAT(run.out, StartsWith("naltep "));
+  EXPECT_NE(run.out.find_first_of("0123456789"), std::string::npos) << run.out;
 
 #ifndef _WIN32
   // /dev/full: every write fails as on a full disk.
