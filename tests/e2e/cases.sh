@@ -100,16 +100,28 @@ unmount_disc() {
   [ -z "${disc_folder:-}" ] || disc_unmount "$disc_folder"
 }
 
-# The Linux disc as a user gets it: the demo's files packed with the
-# setup program that carries its libraries (build/bundle) into the image
-# $1/disc.iso, and its files laid out as the disc shows them in $1/disc.
+# The disc for both platforms as a user gets it: the demo's files packed
+# with the Linux setup program that carries its libraries (build/bundle)
+# and the Windows setup.exe (build-win32/; a stand-in of its name where the
+# Windows build is not made yet, as before the Windows phase of make test)
+# into the image $1/disc.iso, checked by naltep list, and its files laid out
+# as the disc shows them in $1/disc.
 bundle_disc() {
-  mkdir -p "$1/content" "$1/disc"
+  mkdir -p "$1/content" "$1/disc" "$1/windows"
   cp "$top"/demo/content/* "$1/content/"
   cp "$build/naltrain-demo" "$1/content/NALTrain.exe"
-  "$build/naltep" pack --iso --setup "$build/bundle/setup" "$1/content" "$1/disc.iso" >/dev/null ||
-    fail "naltep could not pack the Linux disc"
-  bsdtar -xf "$1/disc.iso" -C "$1/disc" || fail "bsdtar could not read the Linux disc"
+  local windows=$top/build-win32/setup.exe
+  if [ ! -f "$windows" ]; then
+    windows=$1/windows/setup.exe
+    printf 'MZ' >"$windows"
+  fi
+  "$build/naltep" pack --iso --setup "$windows" --setup "$build/bundle/setup" "$1/content" \
+    "$1/disc.iso" >/dev/null || fail "naltep could not pack the disc"
+  "$build/naltep" list "$1/disc.iso" >/dev/null || fail "naltep list refuses the disc"
+  bsdtar -xf "$1/disc.iso" -C "$1/disc" || fail "bsdtar could not read the disc"
+  for name in NALTEP setup.exe autorun.inf setup autorun.sh qt.conf lib; do
+    [ -e "$1/disc/$name" ] || fail "the disc holds no $name"
+  done
 }
 
 install_by_keyboard() {
