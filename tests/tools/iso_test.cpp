@@ -566,6 +566,19 @@ TEST_F(IsoTest, SetupExeIsSignedAsItGoesOntoTheDisc) {
   EXPECT_THAT(run.err + run.out, testing::Not(HasSubstr("falsch-456")));
   EXPECT_THAT(testsupport::ListHostDir(Host("out")), testing::ElementsAre("a.iso", "b.iso"));
 
+  // A medium folder's setup.exe is signed alike.
+  run = RunProgram("env",
+                   {"NALTEP_SIGN_PASSWORD=Geheim-123", NaltepBinary(), "pack", "--sign",
+                    Host("cert.p12"), "--setup", Host("setup.exe"), Host("source"), Host("medium")},
+                   drive_.Root());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(testsupport::ListHostDir(Host("medium")),
+              testing::ElementsAre("NALTEP", "autorun.inf", "setup.exe"));
+  run =
+      RunProgram("osslsigncode", {"verify", "-CAfile", Host("cert.pem"), Host("medium/setup.exe")},
+                 drive_.Root());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+
   ASSERT_EQ(Naltep({"pack", "--iso", "--setup", Host("setup.exe"), Host("source"),
                     Host("out/unsigned.iso")})
                 .status,
