@@ -267,11 +267,14 @@ std::vector<MediumCopy> PlanMediumCopies(const PackRequest& request,
 // needed; the caller renames them into place.
 std::vector<std::unique_ptr<TempFile>> WriteMediumCopies(const std::string& medium,
                                                          const std::vector<MediumCopy>& copies,
-                                                         std::vector<char>& buffer) {
+                                                         std::vector<char>& buffer,
+                                                         std::vector<std::string>& created) {
   std::vector<std::unique_ptr<TempFile>> written;
   for (const MediumCopy& copy : copies) {
     const std::string path = JoinPath(medium, copy.to);
     const std::string folder = platform::ParentPath(path);
+    const std::vector<std::string> missing = MissingFolders(folder);
+    created.insert(created.end(), missing.rbegin(), missing.rend());
     if (!platform::MakeDirectories(folder)) {
       throw PackError("cannot create the directory " + folder + ": " + LastErrorText());
     }
@@ -306,7 +309,8 @@ void SignSetup(std::vector<MediumCopy>& copies, const std::string& folder,
 // Writes the package and the files beside it into the medium folder, each
 // under a temporary name, then renames them all; the package's size.
 std::uint64_t WriteMedium(const PackagePlan& plan, const PackRequest& request,
-                          const std::vector<MediumCopy>& copies) {
+                          const std::vector<MediumCopy>& copies,
+                          std::vector<std::string>& created) {
   std::vector<char> buffer(kChunkSize);
   TempFile package(request.mediumDir, kPackageFileName, false);
   PackageStream stream(plan);
@@ -320,7 +324,7 @@ std::uint64_t WriteMedium(const PackagePlan& plan, const PackRequest& request,
   package.Finish();
 
   const std::vector<std::unique_ptr<TempFile>> written =
-      WriteMediumCopies(request.mediumDir, copies, buffer);
+      WriteMediumCopies(request.mediumDir, copies, buffer, created);
   for (const auto& file : written) file->RenameIntoPlace();
   package.RenameIntoPlace();
   return package.written();
@@ -602,18 +606,22 @@ PackResult Pack(const PackRequest& request) {
   if (!plan || !result.errors.empty()) return result;
   result.warnings = PlanWarnings(*plan);
 
-  // What this run creates of the medium folder goes again when it fails.
-  const std::vector<std::string> created = MissingFolders(request.mediumDir);
+  // The folders this run creates, the outermost first, go again when it
+  // fails.
+  const std::vector<std::string> missing = MissingFolders(request.mediumDir);
+  std::vector<std::string> created(missing.rbegin(), missing.rend());
   try {
     if (!platform::MakeDirectories(request.mediumDir)) {
       throw PackError("cannot create the directory " + request.mediumDir + ": " + LastErrorText());
     }
     std::optional<sign::SignedCopy> signedSetup;
     if (request.signing) SignSetup(copies, request.mediumDir, *request.signing, signedSetup);
-    result.packageSize = WriteMedium(*plan, request, copies);
+    result.packageSize = WriteMedium(*plan, request, copies, created);
   } catch (const PackError& failure) {
     result.errors.push_back(failure.what());
-    for (const std::string& folder : created) platform::RemoveEmptyFolder(folder);
+    for (auto folder = created.rbegin(); folder != created.rend(); ++folder) {
+      platform::RemoveEmptyFolder(*folder);
+    }
   }
   return result;
 }
