@@ -76,7 +76,7 @@ Makes and checks the distribution medium of the setup program.
           a temporary name and renamed when complete, so a failed run
           leaves no partial package behind. An output that is or lies
           inside SOURCE_DIR or a setup program is refused, and so is a
-          MEDIUM_DIR ending in .iso without --iso.
+          MEDIUM_DIR named as a disc image (ending in .iso).
           Without --setup, pack takes both programs from beside this naltep
           or from where the build lays them out, the first that exists of
             Windows: DIR/setup.exe, DIR/../build-win32/setup.exe
@@ -609,9 +609,15 @@ std::optional<std::string> CheckOptions(Options& options) {
     if (auto error = naltep::iso::CheckLabel(*options.label)) return error;
   }
   if (options.command == "pack" && !options.iso && HasIsoName(options.operands[1])) {
+#ifdef _WIN32
+    return options.operands[1] +
+           " is named as a disc image, which the Linux build of naltep writes; give another name "
+           "for a medium folder";
+#else
     return options.operands[1] +
            " is named as a disc image; give --iso to write one, or another name for a medium "
            "folder";
+#endif
   }
   return std::nullopt;
 }
