@@ -226,6 +226,18 @@ TEST_F(CliTest, TheLinuxProgramBringsItsFolder) {
   EXPECT_EQ(ReadHostFile(Host("medium/lib/plugins/platforms/libqxcb.so")), Bytes({'x', 'c', 'b'}));
   EXPECT_EQ(ReadHostFile(Host("medium/qt.conf")), ReadHostFile(Host("bundle/qt.conf")));
 
+#ifndef _WIN32
+  // autorun.sh, wherever it is started from, starts the program in the
+  // medium's own folder.
+  WriteHostFile(Host("bundle/setup"), std::string("#!/bin/sh\npwd\n"));
+  fs::permissions(Host("bundle/setup"), fs::perms::owner_all);
+  run = Naltep({"pack", "--setup", Host("bundle/setup"), Host("source"), Host("medium")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = RunProgram(Host("medium/autorun.sh"), {}, drive_.Root());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, fs::canonical(Host("medium")).string() + "\n");
+#endif
+
   // Packed again over it: the same, nothing left of the temporary files.
   run = Naltep({"pack", "--setup", Host("bundle/setup"), Host("source"), Host("medium")});
   ASSERT_EQ(run.status, 0) << run.err;
