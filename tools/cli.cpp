@@ -1,9 +1,13 @@
 #include "tools/cli.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/disc.h"
@@ -11,6 +15,7 @@
 #include "tools/medium.h"
 #include "tools/package.h"
 #include "tools/platform.h"
+#include "tools/sign.h"
 
 namespace {
 
@@ -18,12 +23,43 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 
+// How much of a volume label Windows reads: Joliet's label holds 16
+// characters.
+constexpr std::size_t kWindowsLabelLength = 16;
+
+// Where --sign finds the certificate's password.
+constexpr const char* kPasswordVariable = "NALTEP_SIGN_PASSWORD";
+
+// The disc image options, where this build writes images.
+#ifdef _WIN32
+#define NALTEP_ISO_USAGE ""
+#define NALTEP_ISO_OPTIONS ""
+#else
+#define NALTEP_ISO_USAGE                                                      \
+  "       naltep pack --iso [--label NAME] [PROGRAMS] SOURCE_DIR IMAGE.iso\n" \
+  "       naltep pack [--iso] --sign CERT.p12 [--timestamp URL] [PROGRAMS] SOURCE_DIR OUT\n"
+#define NALTEP_ISO_OPTIONS                                                          \
+  "            --iso         write the medium as the disc image IMAGE.iso\n"        \
+  "                          instead: ISO 9660 with Joliet and Rock Ridge\n"        \
+  "                          names; with a setup program ending in .exe also\n"     \
+  "                          an autorun.inf that starts it. The same files\n"       \
+  "                          give the same image, byte for byte; its volume\n"      \
+  "                          time is SOURCE_DATE_EPOCH's when that is set.\n"       \
+  "            --label NAME  the disc's volume label (default NALTEP): 1 to 32\n"   \
+  "                          of A to Z, 0 to 9 and _; Windows reads 16\n"           \
+  "            --sign CERT.p12  sign setup.exe (Authenticode, with osslsigncode)\n" \
+  "                          as it goes onto the medium, with the code-signing\n"   \
+  "                          certificate in CERT.p12; its password is taken from\n" \
+  "                          NALTEP_SIGN_PASSWORD, or asked for on the terminal\n"  \
+  "            --timestamp URL  have the signature time-stamped by the server\n"    \
+  "                          URL (the medium then differs each time it is made)\n"
+#endif
+
 constexpr const char* kUsage =
-    R"(Usage: naltep pack [PROGRAMS] SOURCE_DIR MEDIUM_DIR
-       naltep pack --iso [--label NAME] [PROGRAMS] SOURCE_DIR IMAGE.iso
-       naltep list PACKAGE
+    "Usage: naltep pack [PROGRAMS] SOURCE_DIR MEDIUM_DIR\n" NALTEP_ISO_USAGE
+    R"(       naltep list PACKAGE
        naltep verify PACKAGE TARGET_DIR
-       naltep --help
+       naltep --help | --version
 
 Makes and checks the distribution medium of the setup program.
 
@@ -35,9 +71,12 @@ Makes and checks the distribution medium of the setup program.
           autorun.inf that starts it, and setup for Linux with what it
           carries (the rest of its folder, where a qt.conf lies beside it)
           and an autorun.sh that a Linux desktop offers to run when the
-          disc is mounted. MEDIUM_DIR is created if needed. Everything is
-          written under a temporary name and renamed when complete, so a
-          failed run leaves no partial package behind.
+          disc is mounted. MEDIUM_DIR is created if needed. Every file is
+          checked before anything is written; everything is written under
+          a temporary name and renamed when complete, so a failed run
+          leaves no partial package behind. An output that is or lies
+          inside SOURCE_DIR or a setup program is refused, and so is a
+          MEDIUM_DIR named as a disc image (ending in .iso).
           Without --setup, pack takes both programs from beside this naltep
           or from where the build lays them out, the first that exists of
             Windows: DIR/setup.exe, DIR/../build-win32/setup.exe
@@ -51,18 +90,17 @@ Makes and checks the distribution medium of the setup program.
             --no-windows  leave the Windows program out
             --no-linux    leave the Linux program out
             --no-setup    write the package only
-            --iso         write the medium as the disc image IMAGE.iso
-                          instead: ISO 9660 with Joliet and Rock Ridge
-                          names. The same files give the same image, byte
-                          for byte.
-            --label NAME  the disc's volume label (default NALTEP): 1 to 32
-                          of A to Z, 0 to 9 and _
+)" NALTEP_ISO_OPTIONS
+    R"(            --quiet       no progress line (one is shown on a terminal for
+                          work that takes longer than a second)
 
   list    Shows each entry of PACKAGE: its step in the installation, its entry
           number, the file it becomes and its size; for the seven parts also
           the payload size and the trailing bytes that are ignored. Then names
           what is wrong with the package. Bytes after the 17th entry are only
-          a warning, since the setup program never reads them.
+          a warning, since the setup program never reads them, and so is an
+          entry larger than the 32-bit Windows setup program can hold in
+          memory.
           A PACKAGE inside a disc image is IMAGE (its NALTEP) or IMAGE:NAME,
           for list and verify alike; an image is told by its content, and
           list and verify check it as Windows (Joliet), Linux (Rock Ridge)
@@ -75,7 +113,7 @@ Makes and checks the distribution medium of the setup program.
 
 Exit status: 0 on success; 1 when a file is missing or unreadable, the
 package would not install cleanly, or the installation differs; 2 on a usage
-error.
+error; 1 also when the standard output cannot be written.
 )";
 
 // Where the command that runs now writes (RunCommand).
@@ -96,7 +134,10 @@ bool ReportFindings(const std::string& path, const naltep::PackageReport& report
     Report(path + ": " + (finding.IsWarning() ? "warning: " : "") + finding.text);
   }
   if (report.InstallsCleanly()) return true;
-  Report(path + ": the setup program would not install this package cleanly");
+  // A package that could not be read was not found wrong.
+  if (!report.CannotBeRead()) {
+    Report(path + ": the setup program would not install this package cleanly");
+  }
   return false;
 }
 
@@ -161,6 +202,17 @@ bool ReportDisc(const Source& source) {
   return false;
 }
 
+// Who signed the Windows setup program on the disc, or that no one did.
+void ShowSigner(const Source& source) {
+  if (source.image.empty()) return;
+  const std::string name = std::string(naltep::kSetupFileName) + ".exe";
+  const naltep::disc::Disc disc(source.image);
+  const auto setup = disc.Find(name);
+  if (!setup) return;
+  const std::string signer = naltep::sign::Signer(source.image, setup->offset, setup->size);
+  if (!signer.empty()) Print(name + ": " + signer + "\n");
+}
+
 int List(const std::string& package, const Source& source) {
   const naltep::PackageReport report = naltep::ReadPackage(source.file);
   if (!report.entries.empty()) {
@@ -201,9 +253,15 @@ int List(const std::string& package, const Source& source) {
     }
   }
   const bool packageClean = ReportFindings(package, report);
+  ShowSigner(source);
   if (!ReportDisc(source) || !packageClean) return kFailure;
+  const bool windows = std::none_of(
+      report.findings.begin(), report.findings.end(), [](const naltep::Finding& finding) {
+        return finding.problem == naltep::Problem::kTooLargeForWindows;
+      });
   Print(package + ": " + std::to_string(report.entries.size()) + " entries, " +
-        std::to_string(report.fileSize) + " bytes; the setup program installs it cleanly\n");
+        std::to_string(report.fileSize) + " bytes; the setup program installs it cleanly" +
+        (windows ? "" : ", but the 32-bit Windows one does not") + "\n");
   return kSuccess;
 }
 
@@ -214,13 +272,96 @@ int Verify(const std::string& package, const Source& source, const std::string& 
   for (const naltep::Difference& difference : result.differences) {
     Report(target + ": " + difference.text);
   }
-  if (!result.differences.empty()) {
-    Report(target + ": " + std::to_string(result.differences.size()) +
-           (result.differences.size() == 1 ? " difference" : " differences") + " from " + package);
+  // A file that could not be read, or a target that is no folder, is no
+  // difference found.
+  using Kind = naltep::Difference::Kind;
+  const auto count = [&](auto test) {
+    return static_cast<std::size_t>(
+        std::count_if(result.differences.begin(), result.differences.end(), test));
+  };
+  const std::size_t unread = count(
+      [](const naltep::Difference& difference) { return difference.kind == Kind::kCannotRead; });
+  const std::size_t found = count([](const naltep::Difference& difference) {
+    return difference.kind != Kind::kCannotRead && difference.kind != Kind::kNotADirectory;
+  });
+  if (found > 0) {
+    Report(target + ": " + std::to_string(found) + (found == 1 ? " difference" : " differences") +
+           " from " + package);
+  }
+  if (unread > 0) {
+    Report(target + ": " + std::to_string(unread) + (unread == 1 ? " file" : " files") +
+           " could not be read to compare them");
   }
   if (!packageClean || !discClean || !result.differences.empty()) return kFailure;
   Print(target + ": holds exactly what " + package + " installs\n");
   return kSuccess;
+}
+
+// A line on the terminal that shows how far a long piece of work has come:
+// shown only after a second, redrawn at most ten times a second, and
+// cleared at the end.
+class Progress {
+ public:
+  Progress(std::string what, bool shown) : what_(std::move(what)), shown_(shown) {}
+  ~Progress() { Clear(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void Update(std::uint64_t done, std::uint64_t total) {
+    using std::chrono::steady_clock;
+    const auto now = steady_clock::now();
+    if (!shown_ || now - start_ < std::chrono::seconds(1) ||
+        (drawn_ && now - last_ < std::chrono::milliseconds(100))) {
+      return;
+    }
+    last_ = now;
+    drawn_ = true;
+    const std::uint64_t percent = total == 0 ? 100 : done * 100 / total;
+    std::string line = "naltep: " + what_ + ": " + std::to_string(percent) + "% (" +
+                       std::to_string(done >> 20) + " of " + std::to_string(total >> 20) + " MiB)";
+    width_ = std::max(width_, line.size());
+    line.resize(width_, ' ');
+    console->err("\r" + line);
+  }
+
+  // Takes the line off the terminal, before what comes after the work.
+  void Clear() {
+    if (drawn_) console->err("\r" + std::string(width_, ' ') + "\r");
+    drawn_ = false;
+  }
+
+ private:
+  std::string what_;
+  bool shown_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_;
+  bool drawn_ = false;
+  std::size_t width_ = 0;
+};
+
+// Which setup programs go onto the medium, as the command line says.
+struct ProgramOptions {
+  naltep::Programs given;
+  bool noSetup = false;
+  bool noWindows = false;
+  bool noLinux = false;
+};
+
+// What the command line asks of a command.
+struct Options {
+  std::string command;
+  std::vector<std::string> operands;
+  std::vector<std::string> setups;  // --setup, in the order given
+  ProgramOptions programs;
+  bool iso = false;
+  bool quiet = false;
+  std::optional<std::string> label;
+  std::optional<std::string> certificate;
+  std::optional<std::string> timestampUrl;
+};
+
+void ReportWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) Report("warning: " + warning);
 }
 
 // The names of what goes beside the package, for the closing line.
@@ -232,8 +373,23 @@ std::string Beside(const std::vector<naltep::MediumFile>& files) {
   return names;
 }
 
-int PackImage(const naltep::iso::ImageRequest& request) {
+// What pack writes besides what it is told: the files beside the package,
+// the signing, the progress.
+struct PackJob {
+  const Options& options;
+  std::vector<naltep::MediumFile> files;
+  std::optional<naltep::sign::Signing> signing;
+};
+
+int PackImage(const PackJob& job) {
+  const Options& options = job.options;
+  naltep::iso::ImageRequest request{
+      options.operands[0], options.operands[1], job.files, *options.label, nullptr, job.signing};
+  Progress progress("writing " + request.image, !options.quiet && console->terminal);
+  request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
   const naltep::iso::ImageResult result = naltep::iso::PackImage(request);
+  progress.Clear();
+  ReportWarnings(result.warnings);
   if (!result.ok()) {
     for (const std::string& error : result.errors) Report(error);
     Report("nothing written to " + request.image);
@@ -247,13 +403,27 @@ int PackImage(const naltep::iso::ImageRequest& request) {
   return kSuccess;
 }
 
-// Which setup programs go onto the medium, as the command line says.
-struct ProgramOptions {
-  naltep::Programs given;
-  bool noSetup = false;
-  bool noWindows = false;
-  bool noLinux = false;
-};
+int PackFolder(const PackJob& job) {
+  const Options& options = job.options;
+  const std::string& medium = options.operands[1];
+  Progress progress("writing " + medium, !options.quiet && console->terminal);
+  naltep::PackRequest request{options.operands[0], medium, job.files, nullptr, job.signing};
+  request.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); };
+  const naltep::PackResult result = naltep::Pack(request);
+  progress.Clear();
+  ReportWarnings(result.warnings);
+  if (!result.ok()) {
+    for (const std::string& error : result.errors) Report(error);
+    Report("nothing written to " + medium);
+    return kFailure;
+  }
+  using naltep::platform::JoinPath;
+  std::string wrote = "wrote " + JoinPath(medium, naltep::kPackageFileName) + " (" +
+                      std::to_string(result.packageSize) + " bytes)";
+  if (!job.files.empty()) wrote += " and " + Beside(job.files) + " beside it";
+  Print(wrote + "\n");
+  return kSuccess;
+}
 
 // Says that no program of `kind` was found, and where pack looked.
 void ReportNotFound(naltep::ProgramKind kind, const std::string& dir) {
@@ -298,28 +468,88 @@ std::optional<naltep::Programs> ChoosePrograms(const ProgramOptions& options) {
   return found;
 }
 
-// A disc image instead of a medium folder when `label` is set.
-int Pack(const std::string& source, const std::string& medium, const ProgramOptions& options,
-         const std::optional<std::string>& label) {
-  const std::optional<naltep::Programs> programs = ChoosePrograms(options);
+// The signing that --sign asks for, its password from the environment or
+// the terminal; nothing, after saying why, when there is none to be had.
+std::optional<naltep::sign::Signing> SigningOf(const Options& options) {
+  const char* password = std::getenv(kPasswordVariable);
+  std::optional<std::string> typed;
+  if (password == nullptr) {
+    typed = naltep::sign::AskPassword("Password for " + *options.certificate + ": ");
+  }
+  if (password == nullptr && !typed) {
+    Report(std::string("no password for ") + *options.certificate + ": set " + kPasswordVariable +
+           ", or run naltep on a terminal to be asked for it");
+    return std::nullopt;
+  }
+  return naltep::sign::Signing{*options.certificate, password != nullptr ? password : *typed,
+                               options.timestampUrl};
+}
+
+int Pack(const Options& options) {
+  const std::optional<naltep::Programs> programs = ChoosePrograms(options.programs);
   if (!programs) return kFailure;
-  const std::vector<naltep::MediumFile> files = naltep::MediumFiles(*programs);
+  if (options.certificate && !programs->windowsProgram) {
+    return UsageError("--sign signs the Windows setup program, and the medium has none");
+  }
+  PackJob job{options, naltep::MediumFiles(*programs), std::nullopt};
+  if (options.certificate && !(job.signing = SigningOf(options))) return kFailure;
   // Ctrl-C stops the work, which removes what it began to write; the
   // guard then ends the program as the signal would have.
   const naltep::platform::InterruptGuard guard;
-  if (label) return PackImage({source, medium, files, *label});
-  const naltep::PackResult result = naltep::Pack({source, medium, files});
-  if (!result.ok()) {
-    for (const std::string& error : result.errors) Report(error);
-    Report("nothing written to " + medium);
-    return kFailure;
+  return options.iso ? PackImage(job) : PackFolder(job);
+}
+
+// Takes a pack option without a value; false when `arg` is none.
+bool TakePackFlag(const std::string& arg, Options& options) {
+  bool* flag = arg == "--no-setup"     ? &options.programs.noSetup
+               : arg == "--no-windows" ? &options.programs.noWindows
+               : arg == "--no-linux"   ? &options.programs.noLinux
+               : arg == "--iso"        ? &options.iso
+                                       : nullptr;
+  if (flag != nullptr) *flag = true;
+  return flag != nullptr;
+}
+
+// The pack options that take a value, and what the value is.
+struct ValueOption {
+  const char* name;
+  const char* what;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--setup", "PATH"}, {"--label", "NAME"}, {"--sign", "CERT.p12"}, {"--timestamp", "URL"}};
+
+// Where the value of the option `name` goes; `setup` for --setup, which
+// may be given more than once.
+std::optional<std::string>& ValueOf(Options& options, const std::string& name,
+                                    std::optional<std::string>& setup) {
+  if (name == "--label") return options.label;
+  if (name == "--sign") return options.certificate;
+  if (name == "--timestamp") return options.timestampUrl;
+  return setup;
+}
+
+// Takes the option at args[i] (and its value: the next argument, or what
+// follows "=") into `options`; the usage error, if any.
+std::optional<std::string> TakeOption(const std::vector<std::string>& args, std::size_t& i,
+                                      Options& options) {
+  const std::string& arg = args[i];
+  if (arg == "--quiet" || arg == "-q") {
+    options.quiet = true;
+    return std::nullopt;
   }
-  using naltep::platform::JoinPath;
-  std::string wrote = "wrote " + JoinPath(medium, naltep::kPackageFileName) + " (" +
-                      std::to_string(result.packageSize) + " bytes)";
-  if (!files.empty()) wrote += " and " + Beside(files) + " beside it";
-  Print(wrote + "\n");
-  return kSuccess;
+  const bool pack = options.command == "pack";
+  if (pack && TakePackFlag(arg, options)) return std::nullopt;
+  for (const ValueOption& option : kValueOptions) {
+    const std::string name = option.name;
+    if (!pack || (arg != name && !arg.starts_with(name + "="))) continue;
+    std::optional<std::string> setup;
+    std::optional<std::string>& into = ValueOf(options, name, setup);
+    if (arg == name && i + 1 == args.size()) return name + " needs a " + option.what;
+    into = arg == name ? args[++i] : arg.substr(name.size() + 1);
+    if (setup) options.setups.push_back(*setup);
+    return std::nullopt;
+  }
+  return "unknown option '" + arg + "' for " + options.command;
 }
 
 // Takes `path` as the program of its kind; false when one of that kind is
@@ -333,85 +563,118 @@ bool GiveProgram(naltep::Programs& programs, const std::string& path) {
   return true;
 }
 
-int Run(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      Print(kUsage);
-      return kSuccess;
+// What is wrong with the programs the options name; the usage error, if
+// any.
+std::optional<std::string> CheckPrograms(Options& options) {
+  ProgramOptions& programs = options.programs;
+  for (const std::string& setup : options.setups) {
+    if (setup.empty()) return "--setup needs a PATH";
+    if (!GiveProgram(programs.given, setup)) {
+      return std::string("--setup given twice for the ") + naltep::KindName(naltep::KindOf(setup)) +
+             " program; a medium carries one of each kind";
     }
   }
-  if (args.empty()) return UsageError("no command given");
-
-  const std::string& command = args[0];
-  if (command != "pack" && command != "list" && command != "verify") {
-    return UsageError("unknown command '" + command + "'");
+  if (!options.setups.empty() && programs.noSetup) {
+    return "--setup and --no-setup exclude each other";
   }
+  if ((programs.given.windowsProgram && programs.noWindows) ||
+      (programs.given.linuxProgram && programs.noLinux)) {
+    return "--setup gives a program that --no-windows or --no-linux leaves out";
+  }
+  if (options.certificate && programs.noSetup) {
+    return "--sign signs the setup program: not with --no-setup";
+  }
+  return std::nullopt;
+}
 
-  std::vector<std::string> operands;
-  ProgramOptions programs;
-  std::vector<std::string> setups;
-  bool iso = false;
-  std::optional<std::string> label;
+bool HasIsoName(const std::string& path) {
+  const auto status = naltep::platform::Status(path);
+  return HasIsoSuffix(path) && !(status && status->kind == naltep::platform::FileKind::kDirectory);
+}
+
+// What is wrong with the options taken together; the usage error, if any.
+std::optional<std::string> CheckOptions(Options& options) {
+  if (auto error = CheckPrograms(options)) return error;
+  if (options.label && !options.iso) return "--label is for a disc image (--iso)";
+  if (options.timestampUrl && !options.certificate) {
+    return "--timestamp is for a signature (--sign)";
+  }
+  if (options.iso && !options.label) options.label = naltep::iso::kDefaultLabel;
+  const std::size_t wanted = options.command == "list" ? 1 : 2;
+  if (options.operands.size() != wanted) {
+    return options.command + " takes " + (wanted == 1 ? "one argument" : "two arguments") +
+           ", not " + std::to_string(options.operands.size());
+  }
+  if (options.label) {
+    if (auto error = naltep::iso::CheckLabel(*options.label)) return error;
+  }
+  if (options.command == "pack" && !options.iso && HasIsoName(options.operands[1])) {
+#ifdef _WIN32
+    return options.operands[1] +
+           " is named as a disc image, which the Linux build of naltep writes; give another name "
+           "for a medium folder";
+#else
+    return options.operands[1] +
+           " is named as a disc image; give --iso to write one, or another name for a medium "
+           "folder";
+#endif
+  }
+  return std::nullopt;
+}
+
+// The command line taken apart; the usage error, if any.
+std::optional<std::string> Parse(const std::vector<std::string>& args, Options& options) {
+  options.command = args[0];
+  if (options.command != "pack" && options.command != "list" && options.command != "verify") {
+    return "unknown command '" + options.command + "'";
+  }
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
+      options.operands.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (command == "pack" && arg == "--no-setup") {
-      programs.noSetup = true;
-    } else if (command == "pack" && arg == "--no-windows") {
-      programs.noWindows = true;
-    } else if (command == "pack" && arg == "--no-linux") {
-      programs.noLinux = true;
-    } else if (command == "pack" && arg == "--setup") {
-      if (i + 1 == args.size()) return UsageError("--setup needs a PATH");
-      setups.push_back(args[++i]);
-    } else if (command == "pack" && arg.starts_with("--setup=")) {
-      setups.push_back(arg.substr(std::string("--setup=").size()));
-    } else if (command == "pack" && arg == "--iso") {
-      iso = true;
-    } else if (command == "pack" && arg == "--label") {
-      if (i + 1 == args.size()) return UsageError("--label needs a NAME");
-      label = args[++i];
-    } else if (command == "pack" && arg.starts_with("--label=")) {
-      label = arg.substr(std::string("--label=").size());
-    } else {
-      return UsageError("unknown option '" + arg + "' for " + command);
+    } else if (auto error = TakeOption(args, i, options)) {
+      return error;
     }
   }
-  for (const std::string& setup : setups) {
-    if (setup.empty()) return UsageError("--setup needs a PATH");
-    if (!GiveProgram(programs.given, setup)) {
-      return UsageError(std::string("--setup given twice for the ") +
-                        naltep::KindName(naltep::KindOf(setup)) +
-                        " program; a medium carries one of each kind");
-    }
-  }
-  if (!setups.empty() && programs.noSetup) {
-    return UsageError("--setup and --no-setup exclude each other");
-  }
-  if ((programs.given.windowsProgram && programs.noWindows) ||
-      (programs.given.linuxProgram && programs.noLinux)) {
-    return UsageError("--setup gives a program that --no-windows or --no-linux leaves out");
-  }
-  if (label && !iso) return UsageError("--label is for a disc image (--iso)");
-  if (iso && !label) label = naltep::iso::kDefaultLabel;
+  return CheckOptions(options);
+}
 
-  const std::size_t wanted = command == "list" ? 1 : 2;
-  if (operands.size() != wanted) {
-    return UsageError(command + " takes " + (wanted == 1 ? "one argument" : "two arguments") +
-                      ", not " + std::to_string(operands.size()));
+// Whether `option` comes before any "--".
+bool Asked(const std::vector<std::string>& args, const std::string& option,
+           const std::string& shortOption) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == option || arg == shortOption) return true;
   }
-  if (command == "pack") return Pack(operands[0], operands[1], programs, label);
+  return false;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (Asked(args, "--help", "-h")) {
+    Print(kUsage);
+    return kSuccess;
+  }
+  if (Asked(args, "--version", "-V")) {
+    Print("naltep " NALTEP_VERSION "\n");
+    return kSuccess;
+  }
+  if (args.empty()) return UsageError("no command given");
+  Options options;
+  if (auto error = Parse(args, options)) return UsageError(*error);
+  if (options.label && options.label->size() > kWindowsLabelLength) {
+    Report("warning: Windows reads only the first " + std::to_string(kWindowsLabelLength) +
+           " characters of the label: " + options.label->substr(0, kWindowsLabelLength));
+  }
+  if (options.command == "pack") return Pack(options);
 
   // A package on a disc image is read where it lies.
-  const std::optional<Source> source = Locate(operands[0]);
+  const std::optional<Source> source = Locate(options.operands[0]);
   if (!source) return kFailure;
-  if (command == "list") return List(operands[0], *source);
-  return Verify(operands[0], *source, operands[1]);
+  if (options.command == "list") return List(options.operands[0], *source);
+  return Verify(options.operands[0], *source, options.operands[1]);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // messages. main.cpp hands them the command line and the console.
 //
 // Exit status: 0 on success, 1 on a bad package or bad input, 2 on a usage
-// error.
+// error (main.cpp: 1 also when the standard output cannot be written).
 #pragma once
 
 #include <functional>
@@ -15,6 +15,7 @@ namespace naltep {
 struct Console {
   std::function<void(const std::string&)> out;  // standard output
   std::function<void(const std::string&)> err;  // standard error
+  bool terminal = false;  // standard error is a terminal: progress is shown there
 };
 
 // Runs the command line `args` (without the program's name); returns the

@@ -1,6 +1,7 @@
 #include "tools/package.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -104,11 +105,18 @@ void CopyBytes(Reader& in, const std::string& source, std::uint64_t count, TempF
   }
 }
 
-void ExpectEnd(Reader& in, const std::string& source) {
+// Why `in` (the file `source`) does not end where it was read to; nothing
+// when it ends there.
+std::optional<std::string> EndError(Reader& in, const std::string& source) {
   char byte;
   const std::int64_t n = in.Read(&byte, 1);
-  if (n < 0) throw PackError("cannot read " + source + ": " + LastErrorText());
-  if (n > 0) throw PackError(source + " grew while it was being read");
+  if (n < 0) return "cannot read " + source + ": " + LastErrorText();
+  if (n > 0) return source + " grew while it was being read";
+  return std::nullopt;
+}
+
+void ExpectEnd(Reader& in, const std::string& source) {
+  if (auto error = EndError(in, source)) throw PackError(*error);
 }
 
 Reader OpenSource(const std::string& source) {
@@ -117,7 +125,26 @@ Reader OpenSource(const std::string& source) {
   return in;
 }
 
-// The size of a source file, or an error that names it.
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// For a missing file whose name its folder holds in other letters: what to
+// do about it.
+std::string OtherCaseHint(const std::string& path) {
+  const std::string name = platform::FileName(path);
+  const std::string folder = platform::ParentPath(path);
+  for (const std::string& other : platform::FolderNames(folder.empty() ? "." : folder)) {
+    if (other != name && Lowered(other) == Lowered(name)) {
+      return " (the folder holds " + other + ", but names must match in case: rename it to " +
+             name + ")";
+    }
+  }
+  return "";
+}
+
+// The size of a source file that can be read, or an error that names it.
 std::optional<std::uint64_t> SourceSize(const std::string& path, std::vector<std::string>& errors) {
   const auto status = platform::Status(path);
   if (!status) {
@@ -125,14 +152,60 @@ std::optional<std::uint64_t> SourceSize(const std::string& path, std::vector<std
     return std::nullopt;
   }
   if (status->kind == FileKind::kMissing) {
-    errors.push_back(path + ": missing");
+    errors.push_back(path + ": missing" + OtherCaseHint(path));
     return std::nullopt;
   }
   if (status->kind != FileKind::kFile) {
     errors.push_back(path + ": not a regular file");
     return std::nullopt;
   }
+  if (!Reader(path).IsOpen()) {
+    errors.push_back(path + ": cannot open: " + LastErrorText());
+    return std::nullopt;
+  }
   return status->size;
+}
+
+std::string Bytes(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// The length field's four bytes.
+std::string LengthBytes(std::uint64_t length) {
+  const auto field = LengthField(static_cast<std::int64_t>(length));
+  return {field.begin(), field.end()};
+}
+
+// Plans the seven parts of the program file.
+void PlanProgram(PackagePlan& plan, std::vector<std::string>& errors) {
+  const std::string programPath = JoinPath(plan.sourceDir, kProgramFileName);
+  const auto programSize = SourceSize(programPath, errors);
+  if (!programSize) return;
+  const auto partSizes = SplitSizes(*programSize);
+  if (partSizes[0] + kLengthFieldSize > static_cast<std::uint64_t>(kMaxLength)) {
+    errors.push_back(programPath + ": " + Bytes(*programSize) +
+                     ", too large for seven parts of at most " +
+                     std::to_string(kMaxLength - kLengthFieldSize) + " bytes each");
+  }
+  for (const EntrySlot& slot : kEntryTable) {
+    if (slot.part == 0) continue;
+    plan.lengths[static_cast<std::size_t>(slot.number - 1)] =
+        partSizes[static_cast<std::size_t>(slot.part - 1)] + kLengthFieldSize;
+  }
+}
+
+// The folders of `path` that do not exist yet, the deepest first.
+std::vector<std::string> MissingFolders(std::string path) {
+  std::vector<std::string> missing;
+  for (;;) {
+    const auto status = platform::Status(path);
+    if (!status || status->kind != FileKind::kMissing) break;
+    missing.push_back(path);
+    const std::string parent = platform::ParentPath(path);
+    if (parent.empty() || parent == path) break;
+    path = parent;
+  }
+  return missing;
 }
 
 // A file of the medium beside the package, as it will be written: from a
@@ -194,11 +267,14 @@ std::vector<MediumCopy> PlanMediumCopies(const PackRequest& request,
 // needed; the caller renames them into place.
 std::vector<std::unique_ptr<TempFile>> WriteMediumCopies(const std::string& medium,
                                                          const std::vector<MediumCopy>& copies,
-                                                         std::vector<char>& buffer) {
+                                                         std::vector<char>& buffer,
+                                                         std::vector<std::string>& created) {
   std::vector<std::unique_ptr<TempFile>> written;
   for (const MediumCopy& copy : copies) {
     const std::string path = JoinPath(medium, copy.to);
     const std::string folder = platform::ParentPath(path);
+    const std::vector<std::string> missing = MissingFolders(folder);
+    created.insert(created.end(), missing.rbegin(), missing.rend());
     if (!platform::MakeDirectories(folder)) {
       throw PackError("cannot create the directory " + folder + ": " + LastErrorText());
     }
@@ -218,16 +294,48 @@ std::vector<std::unique_ptr<TempFile>> WriteMediumCopies(const std::string& medi
   return written;
 }
 
+// Signs the Windows setup program among `copies`, which then copy the
+// signed program, kept in `signedSetup`.
+void SignSetup(std::vector<MediumCopy>& copies, const std::string& folder,
+               const sign::Signing& signing, std::optional<sign::SignedCopy>& signedSetup) {
+  for (MediumCopy& copy : copies) {
+    if (copy.to != kWindowsSetupName || copy.from.empty()) continue;
+    signedSetup.emplace(copy.from, folder, signing);
+    if (signedSetup->Path().empty()) throw PackError(signedSetup->Error());
+    copy.from = signedSetup->Path();
+  }
+}
+
+// Writes the package and the files beside it into the medium folder, each
+// under a temporary name, then renames them all; the package's size.
+std::uint64_t WriteMedium(const PackagePlan& plan, const PackRequest& request,
+                          const std::vector<MediumCopy>& copies,
+                          std::vector<std::string>& created) {
+  std::vector<char> buffer(kChunkSize);
+  TempFile package(request.mediumDir, kPackageFileName, false);
+  PackageStream stream(plan);
+  for (;;) {
+    const std::int64_t n = stream.Read(buffer.data(), buffer.size());
+    if (n < 0) throw PackError(stream.Error());
+    if (n == 0) break;
+    package.Write(buffer.data(), static_cast<std::size_t>(n));
+    if (request.progress) request.progress(package.written(), plan.Size());
+  }
+  package.Finish();
+
+  const std::vector<std::unique_ptr<TempFile>> written =
+      WriteMediumCopies(request.mediumDir, copies, buffer, created);
+  for (const auto& file : written) file->RenameIntoPlace();
+  package.RenameIntoPlace();
+  return package.written();
+}
+
 std::string EntryName(const EntrySlot& slot) {
   return "entry " + std::to_string(slot.number) + " (" + slot.name + ")";
 }
 
 std::string EntryAt(const EntryInfo& entry) {
   return EntryName(entry.slot) + " at byte " + std::to_string(entry.offset);
-}
-
-std::string Bytes(std::uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
 // The entries from `first` (0-based) to the last, which the package lacks.
@@ -366,80 +474,154 @@ std::string SetupFileName(const std::string& program) {
   return kSetupFileName + (hasExtension ? name.substr(dot) : std::string());
 }
 
-PackResult Pack(const PackRequest& request) {
-  PackResult result;
-  std::vector<std::string>& errors = result.errors;
+std::uint64_t PackagePlan::Size() const {
+  std::uint64_t size = 0;
+  for (const std::uint64_t length : lengths) size += kLengthFieldSize + length;
+  return size;
+}
 
-  // Everything is checked before anything is written, so that one run names
-  // every missing file.
-  const auto source = platform::Status(request.sourceDir);
+std::optional<PackagePlan> PlanPackage(const std::string& sourceDir,
+                                       std::vector<std::string>& errors) {
+  const auto source = platform::Status(sourceDir);
   if (!source || source->kind != FileKind::kDirectory) {
-    errors.push_back(request.sourceDir + ": no such directory");
-    return result;
+    errors.push_back(sourceDir + ": no such directory");
+    return std::nullopt;
   }
-  std::array<std::uint64_t, kEntryCount> fileSizes{};
+  // Every file is looked at, so that one run names every fault.
+  const std::size_t before = errors.size();
+  PackagePlan plan{sourceDir, {}};
   for (const EntrySlot& slot : kEntryTable) {
     if (slot.part != 0) continue;
-    const std::string path = JoinPath(request.sourceDir, slot.name);
+    const std::string path = JoinPath(sourceDir, slot.name);
     const auto size = SourceSize(path, errors);
     if (!size) continue;
     if (*size > static_cast<std::uint64_t>(kMaxLength)) {
       errors.push_back(path + ": " + Bytes(*size) + ", more than an entry can hold (" +
                        std::to_string(kMaxLength) + " bytes)");
     }
-    fileSizes[static_cast<std::size_t>(slot.number - 1)] = *size;
+    plan.lengths[static_cast<std::size_t>(slot.number - 1)] = *size;
   }
-  const std::string programPath = JoinPath(request.sourceDir, kProgramFileName);
-  std::array<std::uint64_t, kPartCount> partSizes{};
-  if (const auto programSize = SourceSize(programPath, errors)) {
-    partSizes = SplitSizes(*programSize);
-    if (partSizes[0] + kLengthFieldSize > static_cast<std::uint64_t>(kMaxLength)) {
-      errors.push_back(programPath + ": " + Bytes(*programSize) +
-                       ", too large for seven parts of at most " +
-                       std::to_string(kMaxLength - kLengthFieldSize) + " bytes each");
+  PlanProgram(plan, errors);
+  if (errors.size() != before) return std::nullopt;
+  return plan;
+}
+
+void CheckSource(const std::string& path, std::vector<std::string>& errors) {
+  SourceSize(path, errors);
+}
+
+std::optional<std::string> OverlapsInput(const std::string& output,
+                                         const std::vector<std::string>& inputs) {
+  const std::string written = platform::AbsolutePath(output);
+  for (const std::string& input : inputs) {
+    const std::string read = platform::AbsolutePath(input);
+    if (written.empty() || read.empty() || !platform::IsSameOrInside(written, read)) continue;
+    return output + (written.size() == read.size() ? ": is " : ": lies inside ") + input +
+           ", which the medium is made from; nothing written: name an output outside it";
+  }
+  return std::nullopt;
+}
+
+std::string TooLargeForWindows(const EntrySlot& slot, std::uint64_t length) {
+  return EntryName(slot) + ": " + Bytes(length) +
+         ", more than the 32-bit Windows setup program can hold in memory (" +
+         std::to_string(kWindowsEntryLimit >> 20) +
+         " MiB); it stops there with \"Speicher reicht nicht aus\"";
+}
+
+std::vector<std::string> PlanWarnings(const PackagePlan& plan) {
+  std::vector<std::string> warnings;
+  for (const EntrySlot& slot : kEntryTable) {
+    const std::uint64_t length = plan.lengths[static_cast<std::size_t>(slot.number - 1)];
+    if (length > static_cast<std::uint64_t>(kWindowsEntryLimit)) {
+      warnings.push_back(TooLargeForWindows(slot, length));
     }
   }
-  const std::vector<MediumCopy> copies = PlanMediumCopies(request, errors);
-  if (!errors.empty()) return result;
+  return warnings;
+}
 
-  if (!platform::MakeDirectories(request.mediumDir)) {
-    errors.push_back("cannot create the directory " + request.mediumDir + ": " + LastErrorText());
-    return result;
+PackageStream::PackageStream(const PackagePlan& plan) {
+  const std::string program = JoinPath(plan.sourceDir, kProgramFileName);
+  for (const EntrySlot& slot : kEntryTable) {
+    const std::uint64_t length = plan.lengths[static_cast<std::size_t>(slot.number - 1)];
+    if (slot.part == 0) {
+      pieces_.push_back({LengthBytes(length), "", 0, false});
+      pieces_.push_back({"", JoinPath(plan.sourceDir, slot.name), length, true});
+    } else {
+      const std::uint64_t payload = length - kLengthFieldSize;
+      pieces_.push_back({LengthBytes(length) + LengthBytes(payload), "", 0, false});
+      pieces_.push_back({"", program, payload, slot.part == kPartCount});
+    }
   }
+}
 
+std::int64_t PackageStream::Read(char* data, std::size_t count) {
+  std::size_t done = 0;
+  while (error_.empty() && done < count && index_ < pieces_.size()) {
+    done += ReadPiece(pieces_[index_], data + done, count - done);
+  }
+  return error_.empty() ? static_cast<std::int64_t>(done) : -1;
+}
+
+std::size_t PackageStream::ReadPiece(Piece& piece, char* data, std::size_t count) {
+  const std::uint64_t size = piece.path.empty() ? piece.bytes.size() : piece.count;
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size - done_));
+  if (piece.path.empty()) {
+    std::copy_n(piece.bytes.data() + done_, n, data);
+  } else {
+    if (!in_.IsOpen()) in_ = Reader(piece.path);
+    if (!in_.IsOpen()) return Fail("cannot open " + piece.path + ": " + LastErrorText());
+    const std::int64_t got = in_.Read(data, n);
+    if (got < 0) return Fail("cannot read " + piece.path + ": " + LastErrorText());
+    if (static_cast<std::size_t>(got) < n) {
+      return Fail(piece.path + " became shorter while it was being read");
+    }
+  }
+  done_ += n;
+  if (done_ < size) return n;
+  if (piece.endsFile) {
+    if (auto error = EndError(in_, piece.path)) return Fail(*error);
+    in_.Close();
+  }
+  ++index_;
+  done_ = 0;
+  return n;
+}
+
+std::size_t PackageStream::Fail(std::string error) {
+  error_ = std::move(error);
+  return 0;
+}
+
+PackResult Pack(const PackRequest& request) {
+  PackResult result;
+  const auto plan = PlanPackage(request.sourceDir, result.errors);
+  std::vector<MediumCopy> copies = PlanMediumCopies(request, result.errors);
+  if (request.signing) SourceSize(request.signing->certificate, result.errors);
+  std::vector<std::string> inputs = {request.sourceDir};
+  for (const MediumFile& file : request.files) {
+    if (!file.from.empty()) inputs.push_back(file.from);
+  }
+  if (auto error = OverlapsInput(request.mediumDir, inputs)) result.errors.push_back(*error);
+  if (!plan || !result.errors.empty()) return result;
+  result.warnings = PlanWarnings(*plan);
+
+  // The folders this run creates, the outermost first, go again when it
+  // fails.
+  const std::vector<std::string> missing = MissingFolders(request.mediumDir);
+  std::vector<std::string> created(missing.rbegin(), missing.rend());
   try {
-    std::vector<char> buffer(kChunkSize);
-    TempFile package(request.mediumDir, kPackageFileName, false);
-    Reader program;
-    for (const EntrySlot& slot : kEntryTable) {
-      if (slot.part == 0) {
-        const std::string path = JoinPath(request.sourceDir, slot.name);
-        const std::uint64_t size = fileSizes[static_cast<std::size_t>(slot.number - 1)];
-        Reader in = OpenSource(path);
-        package.Write(LengthField(static_cast<std::int64_t>(size)).data(), 4);
-        CopyBytes(in, path, size, package, buffer);
-        ExpectEnd(in, path);
-        continue;
-      }
-      if (slot.part == 1) program = OpenSource(programPath);
-      const std::uint64_t size = partSizes[static_cast<std::size_t>(slot.part - 1)];
-      package.Write(LengthField(static_cast<std::int64_t>(size) + kLengthFieldSize).data(), 4);
-      package.Write(LengthField(static_cast<std::int64_t>(size)).data(), 4);
-      CopyBytes(program, programPath, size, package, buffer);
-      if (slot.part == kPartCount) {
-        ExpectEnd(program, programPath);
-        program.Close();
-      }
+    if (!platform::MakeDirectories(request.mediumDir)) {
+      throw PackError("cannot create the directory " + request.mediumDir + ": " + LastErrorText());
     }
-    package.Finish();
-
-    const std::vector<std::unique_ptr<TempFile>> written =
-        WriteMediumCopies(request.mediumDir, copies, buffer);
-    for (const auto& file : written) file->RenameIntoPlace();
-    package.RenameIntoPlace();
-    result.packageSize = package.written();
+    std::optional<sign::SignedCopy> signedSetup;
+    if (request.signing) SignSetup(copies, request.mediumDir, *request.signing, signedSetup);
+    result.packageSize = WriteMedium(*plan, request, copies, created);
   } catch (const PackError& failure) {
-    errors.push_back(failure.what());
+    result.errors.push_back(failure.what());
+    for (auto folder = created.rbegin(); folder != created.rend(); ++folder) {
+      platform::RemoveEmptyFolder(*folder);
+    }
   }
   return result;
 }
@@ -462,119 +644,160 @@ std::optional<std::uint64_t> PackageReport::ProgramFileSize() const {
   return size;
 }
 
-PackageReport ReadPackage(const PackageFile& package) {
-  PackageReport report;
+namespace {
+
+// Reads a package's entries one by one into its report.
+class EntryReader {
+ public:
+  EntryReader(Reader& in, std::uint64_t offset, PackageReport& report)
+      : in_(in), offset_(offset), report_(report) {}
+
+  // Reads every entry, and says what the setup program would stumble over.
+  void ReadAll() {
+    for (int index = 0; index < kEntryCount; ++index) {
+      if (!ReadEntry(index)) return;
+    }
+    if (position_ < report_.fileSize) {
+      Add(Problem::kBytesAfterLastEntry, 0,
+          Bytes(report_.fileSize - position_) + " after entry 17 (at byte " +
+              std::to_string(position_) + "); the setup program never reads them");
+    }
+  }
+
+ private:
+  void Add(Problem problem, int entry, std::string text) {
+    report_.findings.push_back({problem, entry, std::move(text)});
+  }
+
+  // A length field that lies wholly inside the file.
+  std::optional<std::int32_t> ReadLength(std::uint64_t offset) {
+    char bytes[4];
+    if (in_.ReadAt(bytes, sizeof bytes, offset_ + offset) != sizeof bytes) {
+      Add(Problem::kCannotRead, 0, "cannot read: " + LastErrorText());
+      return std::nullopt;
+    }
+    return DecodeLength(bytes);
+  }
+
+  // The entry at `index` (0-based); false when the entries after it
+  // cannot be found.
+  bool ReadEntry(int index) {
+    const std::uint64_t left = report_.fileSize - position_;
+    if (left == 0) {
+      report_.findings.push_back(MissingEntries(index));
+      return false;
+    }
+    EntryInfo& entry = report_.entries.emplace_back();
+    entry.slot = kEntryTable[static_cast<std::size_t>(index)];
+    entry.offset = position_;
+    const bool last = index == kEntryCount - 1;
+    if (left < kLengthFieldSize) {
+      Add(Problem::kLengthCutShort, entry.slot.number,
+          EntryAt(entry) + ": the package ends inside its length field (" + std::to_string(left) +
+              " of 4 bytes)");
+      if (!last) report_.findings.push_back(MissingEntries(index + 1));
+      return false;
+    }
+    if (!ReadData(entry, left - kLengthFieldSize)) return false;
+    if (!entry.IsComplete()) {
+      Add(Problem::kDataCutShort, entry.slot.number,
+          EntryAt(entry) + ": the package ends inside its data (" +
+              std::to_string(entry.dataPresent) + " of " +
+              Bytes(static_cast<std::uint64_t>(entry.length)) + ")");
+      if (!last) report_.findings.push_back(MissingEntries(index + 1));
+      return false;
+    }
+    CheckEntry(entry);
+    position_ += kLengthFieldSize + static_cast<std::uint64_t>(entry.length);
+    return true;
+  }
+
+  // Reads the entry's length and, for a part, its payload's length, with
+  // `available` bytes after the length field; false when it cannot go on.
+  bool ReadData(EntryInfo& entry, std::uint64_t available) {
+    const auto length = ReadLength(position_);
+    if (!length) return false;
+    entry.lengthRead = true;
+    entry.length = *length;
+    if (entry.length < 0) {
+      Add(Problem::kNegativeLength, entry.slot.number,
+          EntryAt(entry) + ": negative length " + std::to_string(entry.length) +
+              (entry.slot.number == kEntryCount ? "" : "; the entries after it cannot be found"));
+      return false;
+    }
+    entry.dataPresent = std::min<std::uint64_t>(available, static_cast<std::uint64_t>(*length));
+    if (entry.slot.part != 0 && entry.dataPresent >= kLengthFieldSize) {
+      entry.payloadLength = ReadLength(entry.DataOffset());
+      if (!entry.payloadLength) return false;
+    }
+    return true;
+  }
+
+  // What is wrong with a complete entry: a part's payload, its size.
+  void CheckEntry(const EntryInfo& entry) {
+    if (entry.length > kWindowsEntryLimit) {
+      Add(Problem::kTooLargeForWindows, entry.slot.number,
+          TooLargeForWindows(entry.slot, static_cast<std::uint64_t>(entry.length)));
+    }
+    if (entry.slot.part == 0) return;
+    if (!entry.payloadLength) {
+      Add(Problem::kPartTooShort, entry.slot.number,
+          EntryAt(entry) + ": " + Bytes(static_cast<std::uint64_t>(entry.length)) +
+              ", too short for the part's 4-byte payload length");
+    } else if (*entry.payloadLength < 0) {
+      Add(Problem::kNegativePayload, entry.slot.number,
+          EntryAt(entry) + ": negative payload length " + std::to_string(*entry.payloadLength));
+    } else if (!entry.HasValidPayload()) {
+      Add(Problem::kPayloadTooLong, entry.slot.number,
+          EntryAt(entry) + ": payload length " + std::to_string(*entry.payloadLength) +
+              ", but the entry has only " + Bytes(static_cast<std::uint64_t>(entry.length) - 4) +
+              " after it");
+    }
+  }
+
+  Reader& in_;
+  std::uint64_t offset_;
+  PackageReport& report_;
+  std::uint64_t position_ = 0;
+};
+
+// Opens the package's file and learns its size; nothing, with the finding
+// that says why, when it cannot be read.
+std::optional<Reader> OpenPackage(const PackageFile& package, PackageReport& report) {
   // Asked first: Windows refuses to open a folder, where POSIX opens it,
   // and a FIFO would keep the reader waiting.
   const auto status = platform::Status(package.path);
   if (status && status->kind != FileKind::kMissing && status->kind != FileKind::kFile) {
     report.findings.push_back({Problem::kCannotRead, 0, "not a regular file"});
-    return report;
+    return std::nullopt;
   }
   Reader in(package.path);
   const auto size = in.IsOpen() ? in.Size() : std::nullopt;
   if (!size) {
     report.findings.push_back({Problem::kCannotRead, 0, "cannot open: " + LastErrorText()});
-    return report;
+    return std::nullopt;
   }
   if (package.size && (package.offset > *size || *package.size > *size - package.offset)) {
     report.findings.push_back({Problem::kCannotRead, 0, "reaches past the end of its file"});
-    return report;
+    return std::nullopt;
   }
   report.fileSize = package.size.value_or(*size);
+  return in;
+}
 
-  // Reads a length field that lies wholly inside the file.
-  auto readLength = [&](std::uint64_t offset) -> std::optional<std::int32_t> {
-    char bytes[4];
-    if (in.ReadAt(bytes, sizeof bytes, package.offset + offset) != sizeof bytes) {
-      return std::nullopt;
-    }
-    return DecodeLength(bytes);
-  };
-  auto cannotRead = [&] {
-    report.findings.push_back({Problem::kCannotRead, 0, "cannot read: " + LastErrorText()});
-  };
+}  // namespace
 
-  std::uint64_t position = 0;
-  for (int index = 0; index < kEntryCount; ++index) {
-    const std::uint64_t left = report.fileSize - position;
-    if (left == 0) {
-      report.findings.push_back(MissingEntries(index));
-      return report;
-    }
-    EntryInfo& entry = report.entries.emplace_back();
-    entry.slot = kEntryTable[static_cast<std::size_t>(index)];
-    entry.offset = position;
-    const bool last = index == kEntryCount - 1;
-
-    if (left < kLengthFieldSize) {
-      report.findings.push_back({Problem::kLengthCutShort, entry.slot.number,
-                                 EntryAt(entry) + ": the package ends inside its length field (" +
-                                     std::to_string(left) + " of 4 bytes)"});
-      if (!last) report.findings.push_back(MissingEntries(index + 1));
-      return report;
-    }
-    const auto length = readLength(position);
-    if (!length) {
-      cannotRead();
-      return report;
-    }
-    entry.lengthRead = true;
-    entry.length = *length;
-    if (entry.length < 0) {
-      report.findings.push_back({Problem::kNegativeLength, entry.slot.number,
-                                 EntryAt(entry) + ": negative length " +
-                                     std::to_string(entry.length) +
-                                     (last ? "" : "; the entries after it cannot be found")});
-      return report;
-    }
-
-    const std::uint64_t available = left - kLengthFieldSize;
-    entry.dataPresent = std::min<std::uint64_t>(available, static_cast<std::uint64_t>(*length));
-    if (entry.slot.part != 0 && entry.dataPresent >= kLengthFieldSize) {
-      entry.payloadLength = readLength(entry.DataOffset());
-      if (!entry.payloadLength) {
-        cannotRead();
-        return report;
-      }
-    }
-    if (!entry.IsComplete()) {
-      report.findings.push_back({Problem::kDataCutShort, entry.slot.number,
-                                 EntryAt(entry) + ": the package ends inside its data (" +
-                                     std::to_string(entry.dataPresent) + " of " +
-                                     Bytes(static_cast<std::uint64_t>(entry.length)) + ")"});
-      if (!last) report.findings.push_back(MissingEntries(index + 1));
-      return report;
-    }
-
-    if (entry.slot.part != 0) {
-      if (!entry.payloadLength) {
-        report.findings.push_back({Problem::kPartTooShort, entry.slot.number,
-                                   EntryAt(entry) + ": " +
-                                       Bytes(static_cast<std::uint64_t>(entry.length)) +
-                                       ", too short for the part's 4-byte payload length"});
-      } else if (*entry.payloadLength < 0) {
-        report.findings.push_back(
-            {Problem::kNegativePayload, entry.slot.number,
-             EntryAt(entry) + ": negative payload length " + std::to_string(*entry.payloadLength)});
-      } else if (!entry.HasValidPayload()) {
-        report.findings.push_back(
-            {Problem::kPayloadTooLong, entry.slot.number,
-             EntryAt(entry) + ": payload length " + std::to_string(*entry.payloadLength) +
-                 ", but the entry has only " + Bytes(static_cast<std::uint64_t>(entry.length) - 4) +
-                 " after it"});
-      }
-    }
-    position += kLengthFieldSize + static_cast<std::uint64_t>(entry.length);
-  }
-
-  if (position < report.fileSize) {
-    report.findings.push_back({Problem::kBytesAfterLastEntry, 0,
-                               Bytes(report.fileSize - position) + " after entry 17 (at byte " +
-                                   std::to_string(position) +
-                                   "); the setup program never reads them"});
-  }
+PackageReport ReadPackage(const PackageFile& package) {
+  PackageReport report;
+  std::optional<Reader> in = OpenPackage(package, report);
+  if (in) EntryReader(*in, package.offset, report).ReadAll();
   return report;
+}
+
+bool PackageReport::CannotBeRead() const {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) {
+    return finding.problem == Problem::kCannotRead;
+  });
 }
 
 VerifyResult Verify(const PackageFile& package, const std::string& target) {

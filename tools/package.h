@@ -18,12 +18,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tools/medium.h"
+#include "tools/platform.h"
+#include "tools/sign.h"
 
 namespace naltep {
 
@@ -77,7 +80,75 @@ inline constexpr std::array<EntrySlot, kEntryCount> kEntryTable = {{
 // as even as possible, the larger parts first.
 std::array<std::uint64_t, kPartCount> SplitSizes(std::uint64_t programSize);
 
+// The largest entry that the 32-bit Windows setup program is sure to
+// install: it holds a whole entry in one block of memory, and a 32-bit
+// process has 2 GB of addresses with its DLLs, stacks and heap spread over
+// them, so the largest free block is far smaller. Measured with setup.exe
+// under Wine: 548 MiB install, 552 MiB stop with "Speicher reicht nicht
+// aus"; 544 MiB leaves a margin for a system whose DLLs lie elsewhere.
+inline constexpr std::int64_t kWindowsEntryLimit = std::int64_t{544} << 20;
+
 // ---- pack ----------------------------------------------------------------
+
+// The package that the files of a source folder make: each file checked,
+// its size known, before anything is read.
+struct PackagePlan {
+  std::string sourceDir;
+  // Each entry's length: a named file's size, a part's payload and its
+  // length field.
+  std::array<std::uint64_t, kEntryCount> lengths{};
+  std::uint64_t Size() const;
+};
+
+// The plan for the files in `sourceDir`; nothing, with an error naming each
+// file that is missing, unreadable or too large, when there is none.
+std::optional<PackagePlan> PlanPackage(const std::string& sourceDir,
+                                       std::vector<std::string>& errors);
+
+// The warning for an entry of `length` bytes over kWindowsEntryLimit.
+std::string TooLargeForWindows(const EntrySlot& slot, std::uint64_t length);
+
+// Adds an error naming `path` unless it is a regular file that can be read.
+void CheckSource(const std::string& path, std::vector<std::string>& errors);
+
+// Why `output` may not be written: it is, or lies inside, one of `inputs`
+// (files or folders); nothing when it may.
+std::optional<std::string> OverlapsInput(const std::string& output,
+                                         const std::vector<std::string>& inputs);
+
+// Warnings about a planned package: an entry the 32-bit Windows program
+// cannot hold in memory.
+std::vector<std::string> PlanWarnings(const PackagePlan& plan);
+
+// The bytes of a planned package, in order, read from the source files as
+// they are asked for; the package is never held whole.
+class PackageStream {
+ public:
+  explicit PackageStream(const PackagePlan& plan);
+
+  // The next `count` bytes, fewer only at the end; -1 when a source file
+  // cannot be read or is no longer as planned (Error() says which).
+  std::int64_t Read(char* data, std::size_t count);
+  const std::string& Error() const { return error_; }
+
+ private:
+  // A stretch of the package: bytes of its own (length fields), or the
+  // next `count` bytes of a source file.
+  struct Piece {
+    std::string bytes;
+    std::string path;
+    std::uint64_t count = 0;
+    bool endsFile = false;  // the file must end after it
+  };
+  std::size_t ReadPiece(Piece& piece, char* data, std::size_t count);
+  std::size_t Fail(std::string error);
+
+  std::vector<Piece> pieces_;
+  std::size_t index_ = 0;
+  std::uint64_t done_ = 0;  // of the current piece
+  platform::Reader in_;
+  std::string error_;
+};
 
 struct PackRequest {
   std::string sourceDir;
@@ -85,10 +156,17 @@ struct PackRequest {
   // What goes beside the package (medium.h's MediumFiles): the setup
   // programs and what comes with them.
   std::vector<MediumFile> files;
+  // Told how many of the package's bytes are written, of how many, as the
+  // writing goes on; may be empty.
+  std::function<void(std::uint64_t done, std::uint64_t total)> progress = nullptr;
+  // Signs the Windows setup program (setup.exe) as it goes onto the
+  // medium.
+  std::optional<sign::Signing> signing = std::nullopt;
 };
 
 struct PackResult {
-  std::vector<std::string> errors;  // each names the file it is about
+  std::vector<std::string> errors;    // each names the file it is about
+  std::vector<std::string> warnings;  // PlanWarnings
   std::uint64_t packageSize = 0;
   bool ok() const { return errors.empty(); }
 };
@@ -105,22 +183,25 @@ PackResult Pack(const PackRequest& request);
 // ---- reading a package ---------------------------------------------------
 
 enum class Problem {
-  kCannotRead,          // the package file cannot be opened or read
-  kLengthCutShort,      // the package ends inside an entry's length field
-  kDataCutShort,        // the package ends inside an entry's data
-  kNegativeLength,      // an entry's length is negative
-  kPartTooShort,        // a part entry cannot hold its payload's length field
-  kNegativePayload,     // a part's payload length is negative
-  kPayloadTooLong,      // a part's payload length reaches past its entry
-  kMissingEntries,      // the package ends before entry 17
-  kBytesAfterLastEntry  // bytes after entry 17: never read, only a warning
+  kCannotRead,           // the package file cannot be opened or read
+  kLengthCutShort,       // the package ends inside an entry's length field
+  kDataCutShort,         // the package ends inside an entry's data
+  kNegativeLength,       // an entry's length is negative
+  kPartTooShort,         // a part entry cannot hold its payload's length field
+  kNegativePayload,      // a part's payload length is negative
+  kPayloadTooLong,       // a part's payload length reaches past its entry
+  kMissingEntries,       // the package ends before entry 17
+  kBytesAfterLastEntry,  // bytes after entry 17: never read, only a warning
+  kTooLargeForWindows    // an entry over kWindowsEntryLimit: only a warning
 };
 
 struct Finding {
   Problem problem;
   int entry;         // the entry it is about (1 to 17), 0 for none
   std::string text;  // a sentence for the publisher, without the file name
-  bool IsWarning() const { return problem == Problem::kBytesAfterLastEntry; }
+  bool IsWarning() const {
+    return problem == Problem::kBytesAfterLastEntry || problem == Problem::kTooLargeForWindows;
+  }
 };
 
 // One entry as found in the package; possibly cut short.
@@ -158,6 +239,9 @@ struct PackageReport {
 
   // Whether the setup program would install every file without an error.
   bool InstallsCleanly() const;
+  // Whether the package's file could not be read (as opposed to read and
+  // found wrong).
+  bool CannotBeRead() const;
   // The size of the joined program file, when all seven parts are sound.
   std::optional<std::uint64_t> ProgramFileSize() const;
 };

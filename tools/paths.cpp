@@ -1,6 +1,7 @@
 // How the tool takes paths apart, and makes the folders on a path: the
 // same on both platforms but for the separators and, on Windows, the drive.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,21 @@ std::string ParentPath(const std::string& path) {
 std::string FileName(const std::string& path) {
   const std::size_t start = std::max(path.find_last_of(kSeparators) + 1, RootLength(path));
   return path.substr(std::min(start, path.size()));
+}
+
+bool IsSameOrInside(const std::string& inner, const std::string& outer) {
+  if (outer.empty() || inner.size() < outer.size()) return false;
+  auto same = [](char a, char b) {
+#ifdef _WIN32
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+#else
+    return a == b;
+#endif
+  };
+  if (!std::equal(outer.begin(), outer.end(), inner.begin(), same)) return false;
+  return inner.size() == outer.size() || IsSeparator(outer.back()) ||
+         IsSeparator(inner[outer.size()]);
 }
 
 bool MakeDirectories(const std::string& path) {

@@ -50,6 +50,14 @@ std::optional<FileStatus> Status(const std::string& path);
 // Whether anything has the name `path`, a link to nothing included.
 bool NameExists(const std::string& path);
 
+// `path` made absolute, with the links of the part of it that exists
+// followed (on Windows the system's full path name), so that two names of
+// one file compare alike; empty when it cannot be told.
+std::string AbsolutePath(const std::string& path);
+// Whether the absolute path `inner` is `outer` or lies inside it; on
+// Windows regardless of case (paths.cpp).
+bool IsSameOrInside(const std::string& inner, const std::string& outer);
+
 // The names in the folder `dir`, "." and ".." aside; none when it cannot be
 // read.
 std::vector<std::string> FolderNames(const std::string& dir);
@@ -109,6 +117,9 @@ class Writer {
 
   // Writes all `count` bytes, or fails.
   bool Write(const char* data, std::size_t count);
+  // Writes `count` bytes over what was written at `offset`, leaving the
+  // position where the next Write goes alone.
+  bool WriteAt(const char* data, std::size_t count, std::uint64_t offset);
   // Puts what was written on the disk, then closes the file.
   bool FinishDurably();
 
@@ -125,6 +136,8 @@ bool ReplaceDurably(const std::string& from, const std::string& to);
 
 // Removes a file, quietly.
 void RemoveQuietly(const std::string& path);
+// Removes a folder if it is empty, quietly.
+void RemoveEmptyFolder(const std::string& path);
 
 // While one lives, an interrupt (Ctrl-C), a hang-up or a request to
 // terminate does not end the program at once: it is noted (Interrupted()),
@@ -153,5 +166,8 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // Writes `text` to `stream` (stdout or stderr) so that a console shows it
 // right.
 void Write(std::FILE* stream, const std::string& text);
+
+// Whether `stream` (stdout or stderr) is a terminal or a console.
+bool IsTerminal(std::FILE* stream);
 
 }  // namespace naltep::platform

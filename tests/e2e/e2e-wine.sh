@@ -111,14 +111,24 @@ wine_disc() {
 
 # The disc case: the same content as the disc for both platforms, with
 # setup.exe, whose autorun.inf starts it, and the Linux program with what it
-# carries (where the Linux build laid it out), on drive D:.
+# carries (where the Linux build laid it out), on drive D:. setup.exe is
+# signed, as a publisher ships it, with a code-signing certificate made
+# here.
 if [ "$case_name" = disc ]; then
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
+    -days 2 -subj "/CN=NAL Test Publisher" -addext extendedKeyUsage=codeSigning 2>/dev/null &&
+    openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.p12" \
+      -passout pass:e2e-secret || fail "openssl could not make the test certificate"
   linux_setup=()
   [ ! -f "$top/build/bundle/setup" ] || linux_setup=(--setup "$top/build/bundle/setup")
-  "$linux_tool" pack --iso --setup "$build/setup.exe" "${linux_setup[@]}" "$content" \
-    "$work/disc.iso" >/dev/null || fail "naltep could not make the disc image"
-  "$linux_tool" list "$work/disc.iso" >/dev/null || fail "naltep list refuses the disc image"
+  NALTEP_SIGN_PASSWORD=e2e-secret "$linux_tool" pack --iso --sign "$work/cert.p12" \
+    --setup "$build/setup.exe" "${linux_setup[@]}" "$content" "$work/disc.iso" >/dev/null ||
+    fail "naltep could not make the signed disc image"
+  "$linux_tool" list "$work/disc.iso" | grep -qx "setup.exe: signed by CN = NAL Test Publisher" ||
+    fail "naltep list refuses the disc image or does not name who signed setup.exe"
   mount_disc "$work/disc.iso" "$work/disc"
+  osslsigncode verify -CAfile "$work/cert.pem" "$work/disc/setup.exe" >/dev/null ||
+    fail "osslsigncode does not accept the signature of the disc's setup.exe"
   wine_disc "$work/disc.iso" "$work/disc" || fail "Wine did not take the disc as drive D:"
   if [ -n "$disc_loop" ]; then
     timeout "$WINE_TIMEOUT" "$NALTEP_WINE" cmd /c vol d: 2>/dev/null | grep -q "is NALTEP" ||

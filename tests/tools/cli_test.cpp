@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
     EXPECT_THAT(run.out, StartsWith("Usage: naltep pack"));
     EXPECT_THAT(run.out, HasSubstr("naltep verify PACKAGE TARGET_DIR"));
     EXPECT_EQ(run.err, "");
+    // Each build offers what it does: the Linux one writes and signs
+    // discs, naltep.exe does neither.
+#ifdef _WIN32
+    EXPECT_THAT(run.out, testing::Not(testing::AnyOf(HasSubstr("--iso"), HasSubstr("--sign"))));
+#else
+    EXPECT_THAT(run.out, testing::AllOf(HasSubstr("--iso"), HasSubstr("--sign CERT.p12")));
+#endif
   }
 }
 
@@ -56,6 +64,13 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessageOnStandardError) {
       {"pack", "--bogus", "source", "medium"},
       {"pack", "source", "medium", "--setup"},
       {"pack", "--setup", "x", "--no-setup", "source", "medium"},
+      // A name for an image without --iso, and a bad label, are slips of
+      // the command line too.
+      {"pack", "--no-setup", "source", "disc.iso"},
+#ifndef _WIN32
+      {"pack", "--iso", "--label", "nal", "--no-setup", "source", "disc.iso"},
+#endif
+      {"--quiet"},
       // A medium carries one program of each kind.
       {"pack", "--setup", "a/setup", "--setup=b/setup", "source", "medium"},
       {"pack", "--setup", "a/setup.exe", "--setup", "b/SETUP.EXE", "source", "medium"},
@@ -227,6 +242,132 @@ TEST_F(CliTest, TheLinuxProgramBringsItsFolder) {
   run = Naltep({"pack", "--setup", Host("bundle/setup"), Host("source"), Host("medium")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(ListHostDir(Host("medium/lib")), ElementsAre("libQt6Core.so.6", "plugins"));
+}
+
+// A publisher's slips: each is refused before anything is written, the
+// source stays as it was, and the message says what to do.
+TEST_F(CliTest, SlipsAreRefusedBeforeAnythingIsWritten) {
+  const Application app = MakeApplication(1000);
+  WriteApplication(app, Host("src"));
+  WriteHostFile(Host("setup.exe"), std::string("MZ"));
+  fs::create_directory(Host("folder"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {{"pack", "--no-setup", Host("src"), Host("src")},
+       Host("src") + ": is " + Host("src") +
+           ", which the medium is made from; nothing written: name an output outside it"},
+      {{"pack", "--no-setup", Host("src"), Host("src/../src/medium")},
+       "lies inside " + Host("src")},
+  };
+#ifndef _WIN32
+  // The checks of an image, which the Linux build writes.
+  cases.insert(
+      cases.end(),
+      {
+          {{"pack", "--iso", "--no-setup", Host("src"), Host("src/NALdemo.hlp")},
+           Host("src/NALdemo.hlp") + ": lies inside " + Host("src")},
+          {{"pack", "--iso", "--setup", Host("setup.exe"), Host("src"), Host("setup.exe")},
+           Host("setup.exe") + ": is " + Host("setup.exe")},
+          {{"pack", "--iso", "--no-setup", Host("src"), Host("missing/disc.iso")},
+           Host("missing") + ": no such folder to write the image in; make it first"},
+          {{"pack", "--iso", "--no-setup", Host("src"), Host("folder")},
+           Host("folder") + ": a folder; name the image file, as in " + Host("folder/NALTEP.iso")},
+          {{"pack", "--iso", "--setup", Host("nothere.exe"), Host("src"), Host("disc.iso")},
+           Host("nothere.exe") + ": missing"},
+      });
+#endif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunResult run = Naltep(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(ListHostDir(drive_.Root()), ElementsAre("folder", "setup.exe", "src"));
+    EXPECT_THAT(ListHostDir(Host("folder")), testing::IsEmpty());
+    for (const auto& [name, bytes] : app) EXPECT_EQ(ReadHostFile(Host("src/" + name)), bytes);
+  }
+
+  // A name in other letters (where names have case): said what to do.
+  // The medium folder that the run would have made is not left behind.
+#ifdef _WIN32
+  fs::remove(Host("src/Nal.cfg"));
+  const std::string missing = Host("src/Nal.cfg") + ": missing";
+#else
+  fs::rename(Host("src/Nal.cfg"), Host("src/nal.cfg"));
+  const std::string missing = Host("src/Nal.cfg") +
+                              ": missing (the folder holds nal.cfg, but names must match in "
+                              "case: rename it to Nal.cfg)";
+#endif
+  const RunResult run = Naltep({"pack", "--no-setup", Host("src"), Host("new/medium")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr(missing));
+  EXPECT_FALSE(fs::exists(Host("new")));
+}
+
+// What is not the package's fault is not blamed on it, and what could not
+// be compared is not counted as a difference.
+TEST_F(CliTest, WhatCannotBeReadIsNotCalledWrong) {
+  RunResult run = Naltep({"list", Host("nothere")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, StartsWith("naltep: " + Host("nothere") + ": cannot open: "));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("would not install")));
+
+  WriteApplication(MakeApplication(100), Host("src"));
+  ASSERT_EQ(Naltep({"pack", "--no-setup", Host("src"), Host("medium")}).status, 0);
+  run = Naltep({"verify", Host("medium/NALTEP"), Host("nothere")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, StartsWith("naltep: " + Host("nothere") + ": no such directory"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("difference")));
+}
+
+// The conventions of the tools publishers know: --version, and a failure
+// when standard output cannot be written.
+TEST_F(CliTest, VersionAndAStandardOutputThatCannotBeWritten) {
+  RunResult run = Naltep({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.out, StartsWith("naltep "));
+  EXPECT_NE(run.out.find_first_of("0123456789"), std::string::npos) << run.out;
+
+#ifndef _WIN32
+  // /dev/full: every write fails as on a full disk.
+  WriteApplication(MakeApplication(100), Host("src"));
+  ASSERT_EQ(Naltep({"pack", "--no-setup", Host("src"), Host("medium")}).status, 0);
+  for (const std::string& args :
+       {std::string("--version"), std::string("--help"), "list " + Host("medium/NALTEP")}) {
+    SCOPED_TRACE(args);
+    run = RunProgram("sh", {"-c", "exec \"$0\" " + args + " >/dev/full", NaltepBinary()},
+                     drive_.Root());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("naltep: cannot write the standard output: "));
+  }
+#endif
+}
+
+// An entry that the 32-bit Windows program cannot hold in memory is a
+// warning: other setup programs install it.
+TEST_F(CliTest, AnEntryTooLargeForTheWindowsProgramIsAWarning) {
+  // A package with a first entry of 545 MiB, its bytes a hole in the file.
+  constexpr std::int32_t kLarge = 545 << 20;
+  std::vector<Bytes> rest;
+  for (int i = 1; i < 17; ++i)
+    rest.push_back(i >= 4 && i <= 10 ? Entry(PartData({1, 2})) : Entry({}));
+  const Bytes tail = Concat(rest);
+  {
+    std::ofstream out(Host("NALTEP"), std::ios::binary);
+    const Bytes length = Le32(kLarge);
+    out.write(reinterpret_cast<const char*>(length.data()), 4);
+    out.seekp(4 + kLarge);
+    out.write(reinterpret_cast<const char*>(tail.data()),
+              static_cast<std::streamsize>(tail.size()));
+  }
+  const RunResult run = Naltep({"list", Host("NALTEP")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr(": warning: entry 1 (NALdemo.hlp): 571473920 bytes, more than the "
+                                 "32-bit Windows setup program can hold in memory (544 MiB)"));
+  EXPECT_THAT(run.out, HasSubstr("installs it cleanly, but the 32-bit Windows one does not"));
 }
 
 }  // namespace

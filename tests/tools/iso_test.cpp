@@ -218,7 +218,7 @@ TEST_F(IsoTest, LabelsThatIso9660DoesNotAllowAreRefused) {
     SCOPED_TRACE(label);
     const RunResult run =
         Naltep({"pack", "--iso", "--no-setup", "--label", label, Host("source"), Host("disc.iso")});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("the volume label '" + label + "' is not one ISO 9660 allows"));
     EXPECT_FALSE(fs::exists(Host("disc.iso")));
   }
@@ -471,9 +471,130 @@ TEST_F(IsoTest, EveryCutImageIsRefused) {
   }
 }
 
-// Stopped by Ctrl-C or SIGTERM at any stage, pack leaves nothing behind, in
-// the temporary folder or beside what it writes, and ends as the signal
-// ends a program.
+// SOURCE_DATE_EPOCH, the reproducible-builds convention, gives the
+// volume's time and so its UUID; a value that is no time is refused.
+TEST_F(IsoTest, SourceDateEpochGivesTheVolumeTime) {
+  WriteApplication(MakeApplication(500), Host("source"));
+  RunResult run = RunProgram("env",
+                             {"SOURCE_DATE_EPOCH=1700000000", NaltepBinary(), "pack", "--iso",
+                              "--no-setup", Host("source"), Host("a.iso")},
+                             drive_.Root());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bytes image = ReadHostFile(Host("a.iso"));
+  for (const std::ptrdiff_t descriptor : {kFirstDescriptor, kJolietDescriptor}) {
+    EXPECT_EQ(std::string(image.begin() + descriptor + kCreatedAt,
+                          image.begin() + descriptor + kCreatedAt + 16),
+              "2023111422132000");
+  }
+  run = RunProgram("env",
+                   {"SOURCE_DATE_EPOCH=yesterday", NaltepBinary(), "pack", "--iso", "--no-setup",
+                    Host("source"), Host("b.iso")},
+                   drive_.Root());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("SOURCE_DATE_EPOCH is 'yesterday', not a number of seconds"));
+  EXPECT_FALSE(fs::exists(Host("b.iso")));
+}
+
+// The smallest PE32 program that signing tools take: headers only.
+Bytes TinyWindowsProgram() {
+  Bytes pe(512, 0);
+  const auto put = [&](std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) pe[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  pe[0] = 'M';
+  pe[1] = 'Z';
+  put(0x3c, 64, 4);
+  std::copy_n("PE\0\0", 4, pe.begin() + 64);
+  put(68, 0x14c, 2);      // i386
+  put(68 + 16, 0xe0, 2);  // the optional header's size
+  put(68 + 18, 0x102, 2);
+  constexpr std::size_t kOptional = 88;
+  put(kOptional, 0x10b, 2);  // PE32
+  put(kOptional + 28, 0x400000, 4);
+  put(kOptional + 32, 4096, 4);
+  put(kOptional + 36, 512, 4);
+  put(kOptional + 40, 6, 2);
+  put(kOptional + 48, 6, 2);
+  put(kOptional + 50, 1, 2);
+  put(kOptional + 56, 4096, 4);
+  put(kOptional + 60, 512, 4);
+  put(kOptional + 68, 2, 2);  // a GUI program
+  put(kOptional + 72, 0x100000, 4);
+  put(kOptional + 76, 0x1000, 4);
+  put(kOptional + 80, 0x100000, 4);
+  put(kOptional + 84, 0x1000, 4);
+  put(kOptional + 92, 16, 4);
+  return pe;
+}
+
+// setup.exe is signed as it goes onto the disc: osslsigncode accepts the
+// signature, list names the signer, and the same files with the same
+// SOURCE_DATE_EPOCH sign alike. A wrong password is said, never shown,
+// and leaves nothing behind.
+TEST_F(IsoTest, SetupExeIsSignedAsItGoesOntoTheDisc) {
+  WriteApplication(MakeApplication(500), Host("source"));
+  WriteHostFile(Host("setup.exe"), TinyWindowsProgram());
+  fs::create_directory(Host("out"));
+  RunResult run = RunProgram(
+      "openssl",
+      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Host("key.pem"), "-out",
+       Host("cert.pem"), "-days", "2", "-subj", "/CN=NAL Test Publisher/O=NAL Test"},
+      drive_.Root());
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = RunProgram("openssl",
+                   {"pkcs12", "-export", "-inkey", Host("key.pem"), "-in", Host("cert.pem"), "-out",
+                    Host("cert.p12"), "-passout", "pass:Geheim-123"},
+                   drive_.Root());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto pack = [&](const std::string& password, const std::string& image) {
+    return RunProgram("env",
+                      {"NALTEP_SIGN_PASSWORD=" + password, "SOURCE_DATE_EPOCH=1700000000",
+                       NaltepBinary(), "pack", "--iso", "--sign", Host("cert.p12"), "--setup",
+                       Host("setup.exe"), Host("source"), Host("out/" + image)},
+                      drive_.Root());
+  };
+  run = pack("Geheim-123", "a.iso");
+  ASSERT_EQ(run.status, 0) << run.err;
+  WriteHostFile(Host("signed.exe"), OnDisc(Host("out/a.iso"), "setup.exe"));
+  run = RunProgram("osslsigncode", {"verify", "-CAfile", Host("cert.pem"), Host("signed.exe")},
+                   drive_.Root());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  run = Naltep({"list", Host("out/a.iso")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\nsetup.exe: signed by CN = NAL Test Publisher, O = NAL Test\n"));
+  ASSERT_EQ(pack("Geheim-123", "b.iso").status, 0);
+  EXPECT_TRUE(ReadHostFile(Host("out/a.iso")) == ReadHostFile(Host("out/b.iso")));
+
+  run = pack("falsch-456", "c.iso");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr(Host("setup.exe") + ": cannot sign: osslsigncode failed"));
+  EXPECT_THAT(run.err + run.out, testing::Not(HasSubstr("falsch-456")));
+  EXPECT_THAT(testsupport::ListHostDir(Host("out")), testing::ElementsAre("a.iso", "b.iso"));
+
+  // A medium folder's setup.exe is signed alike.
+  run = RunProgram("env",
+                   {"NALTEP_SIGN_PASSWORD=Geheim-123", NaltepBinary(), "pack", "--sign",
+                    Host("cert.p12"), "--setup", Host("setup.exe"), Host("source"), Host("medium")},
+                   drive_.Root());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(testsupport::ListHostDir(Host("medium")),
+              testing::ElementsAre("NALTEP", "autorun.inf", "setup.exe"));
+  run =
+      RunProgram("osslsigncode", {"verify", "-CAfile", Host("cert.pem"), Host("medium/setup.exe")},
+                 drive_.Root());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+
+  ASSERT_EQ(Naltep({"pack", "--iso", "--setup", Host("setup.exe"), Host("source"),
+                    Host("out/unsigned.iso")})
+                .status,
+            0);
+  run = Naltep({"list", Host("out/unsigned.iso")});
+  EXPECT_THAT(run.out, HasSubstr("\nsetup.exe: unsigned\n"));
+}
+
+// Stopped by Ctrl-C or SIGTERM at any stage, pack leaves nothing behind
+// beside what it writes, puts nothing in the temporary folder, and ends as
+// the signal ends a program.
 TEST_F(IsoTest, AnInterruptedPackLeavesNothing) {
   WriteApplication(MakeApplication(10), Host("source"));
   // A large program file, so that there is time to stop the pack.
@@ -484,9 +605,10 @@ TEST_F(IsoTest, AnInterruptedPackLeavesNothing) {
     const char* waitFor;  // the temporary file that shows the stage
     int signal;
   } cases[] = {
-      {"pack, writing the package", false, "out/.NALTEP.tmp-", SIGINT},
-      {"pack --iso, writing the package", true, "tmp/naltep-iso-", SIGTERM},
-      {"pack --iso, writing the image", true, "out/.disc.iso.tmp-", SIGINT},
+      // The medium folder, which the run makes, goes too.
+      {"pack, writing the package", false, "out/medium/.NALTEP.tmp-", SIGINT},
+      {"pack --iso, SIGTERM", true, "out/.disc.iso.tmp-", SIGTERM},
+      {"pack --iso, SIGINT", true, "out/.disc.iso.tmp-", SIGINT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -497,7 +619,8 @@ TEST_F(IsoTest, AnInterruptedPackLeavesNothing) {
     const std::string naltep = NaltepBinary();
     std::vector<std::string> args = {naltep, "pack"};
     if (c.iso) args.push_back("--iso");
-    args.insert(args.end(), {"--no-setup", Host("source"), Host(c.iso ? "out/disc.iso" : "out")});
+    args.insert(args.end(),
+                {"--no-setup", Host("source"), Host(c.iso ? "out/disc.iso" : "out/medium")});
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -510,6 +633,7 @@ TEST_F(IsoTest, AnInterruptedPackLeavesNothing) {
     }
     const auto seen = [&] {
       const fs::path prefix = Host(c.waitFor);
+      if (!fs::is_directory(prefix.parent_path())) return false;
       for (const fs::directory_entry& entry : fs::directory_iterator(prefix.parent_path())) {
         if (entry.path().filename().string().starts_with(prefix.filename().string())) return true;
       }

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +72,18 @@ std::optional<FileStatus> Status(const std::string& path) {
 bool NameExists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  // realpath() takes only what exists; the rest is appended as it stands.
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  if (real) return real.get();
+  const std::string parent = ParentPath(path);
+  const std::string name = FileName(path);
+  if (name.empty() || name == "." || name == "..") return {};
+  const std::string base = AbsolutePath(parent.empty() ? "." : parent);
+  return base.empty() ? std::string() : JoinPath(base, name);
 }
 
 std::vector<std::string> FolderNames(const std::string& dir) {
@@ -145,6 +159,18 @@ Writer::~Writer() {
   if (IsOpen()) CloseRetrying(static_cast<int>(handle_));
 }
 
+bool Writer::WriteAt(const char* data, std::size_t count, std::uint64_t offset) {
+  while (count > 0) {
+    const ssize_t n = ::pwrite(static_cast<int>(handle_), data, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail();
+    data += n;
+    count -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
 bool Writer::Write(const char* data, std::size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(static_cast<int>(handle_), data, count);
@@ -178,6 +204,8 @@ bool ReplaceDurably(const std::string& from, const std::string& to) {
 }
 
 void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+void RemoveEmptyFolder(const std::string& path) { ::rmdir(path.c_str()); }
 
 namespace {
 
@@ -230,5 +258,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 void Write(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 }  // namespace naltep::platform

@@ -4,8 +4,10 @@
 
 namespace naltep::iso {
 
+std::optional<std::string> CheckLabel(const std::string& /*label*/) { return std::nullopt; }
+
 ImageResult PackImage(const ImageRequest&) {
-  return {{"--iso: disc images are written by the Linux build of naltep"}};
+  return {{"--iso: disc images are written by the Linux build of naltep"}, {}, 0, 0};
 }
 
 }  // namespace naltep::iso

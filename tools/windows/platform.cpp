@@ -88,6 +88,18 @@ bool NameExists(const std::string& path) {
   return name && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string AbsolutePath(const std::string& path) {
+  const auto name = Wide(path);
+  if (!name) return {};
+  const DWORD length = GetFullPathNameW(name->c_str(), 0, nullptr, nullptr);
+  if (length == 0) return {};
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(name->c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return {};
+  full.resize(written);
+  return Utf8(full);
+}
+
 std::vector<std::string> FolderNames(const std::string& dir) {
   std::vector<std::string> names;
   const auto pattern = Wide(JoinPath(dir, "*"));
@@ -198,6 +210,25 @@ Writer::~Writer() {
   if (IsOpen()) CloseHandle(Native(handle_));
 }
 
+bool Writer::WriteAt(const char* data, std::size_t count, std::uint64_t offset) {
+  while (count > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count, kMaxChunk));
+    DWORD taken = 0;
+    if (WriteFile(Native(handle_), data, chunk, &taken, &at) == 0) return Fail();
+    if (taken == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return Fail();
+    }
+    data += taken;
+    count -= taken;
+    offset += taken;
+  }
+  return true;
+}
+
 bool Writer::Write(const char* data, std::size_t count) {
   while (count > 0) {
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count, kMaxChunk));
@@ -262,6 +293,10 @@ InterruptGuard::~InterruptGuard() {
 
 bool Interrupted() { return interrupted; }
 
+void RemoveEmptyFolder(const std::string& path) {
+  if (const auto name = Wide(path)) RemoveDirectoryW(name->c_str());
+}
+
 std::string ThisProgram() {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
@@ -307,5 +342,7 @@ void Write(std::FILE* stream, const std::string& text) {
   DWORD written = 0;
   WriteConsoleW(handle, wide->data(), static_cast<DWORD>(wide->size()), &written, nullptr);
 }
+
+bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 }  // namespace naltep::platform
