@@ -95,14 +95,17 @@ click_ok() {
   client_click "$1" $((width / 2)) $((height - 30))
 }
 
+# Ends the case as skipped (77), saying why: what this machine lacks.
+skip() {
+  echo "SKIP ($case_name): $*"
+  exit 77
+}
+
 # The disc cases need fuseiso and FUSE to mount an image where the kernel
 # has no ISO 9660 driver (scripts/lib/disc.sh); without them the case ends
 # as skipped (77).
 require_fuse() {
-  if ! disc_can_mount; then
-    echo "SKIP ($case_name): no fuseiso or no FUSE on this machine to mount a disc image"
-    exit 77
-  fi
+  disc_can_mount || skip "no fuseiso or no FUSE on this machine to mount a disc image"
 }
 
 # Mounts the disc image $1 on the folder $2 and waits until its files

@@ -30,10 +30,6 @@ packages=libx11-6,libx11-xcb1,libxcb1,libxcb-randr0,libxcb-render0,libxcb-shape0
 packages=$packages,libxcb-sync1,libxcb-xfixes0,libxcb-xkb1,libfontconfig1,libfreetype6,libgl1
 packages=$packages,libegl1,libopengl0,libglx0,libqt6widgets6,libicu76
 
-skip() {
-  echo "SKIP ($case_name): $*"
-  exit 77
-}
 
 for tool in debootstrap unshare chroot bsdtar; do
   command -v "$tool" >/dev/null || skip "no $tool here (scripts/install-deps installs it)"

@@ -18,10 +18,6 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 . "$top/scripts/lib/xdriver.sh"
 . "$top/tests/e2e/cases.sh"
 
-skip() {
-  echo "SKIP ($case_name): $*"
-  exit 77
-}
 [ "$(id -u)" -eq 0 ] || skip "mounts and roots need root"
 unshare --mount true 2>/dev/null || skip "no mount namespace may be made here (unshare --mount)"
 

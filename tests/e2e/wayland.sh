@@ -28,10 +28,6 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 . "$top/scripts/lib/xdriver.sh"
 . "$top/tests/e2e/cases.sh"
 
-skip() {
-  echo "SKIP ($case_name): $*"
-  exit 77
-}
 compositor=weston
 [ "$case_name" != wayland-only-mutter ] || compositor=mutter
 command -v "$compositor" >/dev/null ||
