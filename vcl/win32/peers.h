@@ -21,6 +21,7 @@ class ApplicationPeer : public ws::ApplicationPeer {
   void SetIcon(const char* const* xpm) override;
   bool WaitForMessages() override;
   void Wake() override;
+  void ProcessDesktopMessages() override;
   int ScreenWidth() const override;
   int ScreenHeight() const override;
   int PixelsPerInch() const override;
