@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -242,6 +243,15 @@ void ApplicationPeer::ProcessDesktopMessages() {
   DropUserInput drop;
   qApp->installEventFilter(&drop);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  qApp->removeEventFilter(&drop);
+}
+
+void AnswerDesktopFor(int milliseconds) {
+  DropUserInput drop;
+  qApp->installEventFilter(&drop);
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
   qApp->removeEventFilter(&drop);
 }
 
