@@ -200,7 +200,9 @@ void DirectoryView::currentChanged(const QModelIndex& current, const QModelIndex
   if (hasFocus()) {
     QListView::currentChanged(current, previous);
   } else {
-    QAbstractItemView::currentChanged(current, previous);  // all but the focus event
+    // All that Qt's list view does but the focus event.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): its own override is what is left out
+    QAbstractItemView::currentChanged(current, previous);
   }
 }
 

@@ -18,11 +18,7 @@ MessageWindowDialog::MessageWindowDialog(const MessageRequest& request, QWidget*
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                         Qt::WindowStaysOnTopHint) {
   setWindowTitle(ToQString(request.caption));
-  // The text is the label's, which a reader reads with the window; given
-  // as the window's description as well, it would be heard twice.
-  TAccessibility accessibility = MessageAccessibility(request);
-  accessibility.description.clear();
-  ApplyAccessibility(this, accessibility);
+  ApplyAccessibility(this, MessageAccessibility(request));
   setWindowModality(Qt::ApplicationModal);
   KeepInSight(this, true);
 

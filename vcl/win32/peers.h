@@ -163,10 +163,15 @@ class ListPeer : public Peer<ws::ListPeer> {
   bool HandleEnter() override;
   HBRUSH Colors(HDC dc) override;
   TAccessibility Accessibility() const override;
+  std::wstring AccessibleValue() const override;
   std::wstring ChildDescription(long child) const override;
+  std::wstring ChildName(long child) const override;
+  long ChildState(long child) const override;
 
  private:
   bool Dropped() const;
+  // Tells a reader where the current line is now.
+  void CurrentLineChanged() const;
 
   const ListKind& kind_;
   std::function<void(int)> chosen_;
