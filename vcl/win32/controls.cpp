@@ -479,8 +479,12 @@ int ListPeer::ItemIndex() const {
 }
 
 void ListPeer::Command(int code) {
-  // The highlight moved (a key, a click): Windows' own list tells no reader.
-  if (code == (kind_.dropDown ? CBN_SELCHANGE : LBN_SELCHANGE)) CurrentLineChanged();
+  // The highlight moved (a key, a click). Wine's own list tells no reader
+  // of it; Windows' own does, and a reader is told the same line twice,
+  // which readers pass over. (A drop-down list's CBN_SELCHANGE and a list box's LBN_SELCHANGE are
+  // the same code.)
+  static_assert(CBN_SELCHANGE == LBN_SELCHANGE);
+  if (code == LBN_SELCHANGE) CurrentLineChanged();
   // The open list closed without a choice (Esc, a click elsewhere): the
   // box shows what it showed before, not the highlighted line.
   if (kind_.dropDown && code == CBN_SELENDCANCEL) {
