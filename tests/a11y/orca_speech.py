@@ -6,7 +6,10 @@ on the session bus this test runs on (dbus-run-session, see
 CMakeLists.txt), the program in a private X server under openbox.
 
 Two installations: one that succeeds, walking the target dialog, the
-chooser's drive box and directory list on the way; one from a package cut
+chooser's drive box and directory list on the way, from a slow medium (a
+FUSE file system of the test's own, slow_medium, at 2 MB/s): during its
+run keys and a click are typed, which must come to nothing, and the
+window is pinged as a window manager pings it; and one from a package cut
 short, which ends in "Fehler". What Orca says is compared with the
 transcript below, line by line in its order, where timing cannot change
 it; progress must be heard at several steps, not at each.
@@ -207,6 +210,27 @@ def type_during_run(orca, process):
     subprocess.run(["xdotool", "click", "1"], check=True)
 
 
+def answers_pings(build):
+    """A step: the window answers a window manager's ping during the run,
+    at the latest after the entry being read (half a second here), long
+    before a desktop's patience (5 s) ends."""
+    def step(orca, process):
+        found = subprocess.run(["xdotool", "search", "--name", r"^Setup \.\.\.$"],
+                               capture_output=True, text=True)
+        if not found.stdout.split():
+            fail("no setup window to ping")
+        for _ in range(2):
+            answer = subprocess.run([os.path.join(build, "tests", "wm_ping"),
+                                     found.stdout.split()[0], "5000"],
+                                    capture_output=True, text=True)
+            if answer.returncode != 0:
+                fail("the setup window did not answer a ping during the run within 5 s")
+            if int(answer.stdout) > 2000:
+                fail("the setup window answered a ping during the run after %s ms" %
+                     answer.stdout.strip())
+    return step
+
+
 def message_stays(orca, process):
     """A step: the closing message waits for its own key; nothing typed
     during the run has pressed its OK (the program would have ended)."""
@@ -313,7 +337,7 @@ def main():
             press("Down"), press("Up"), press("Down"), press("Return"),
             press("Tab", "Tab", "Tab"), press("Return"),  # "Akzeptieren"
             after("Zielverzeichnis"), press("shift+Tab"), press("Return"),
-            after("10 percent"), type_during_run,
+            after("10 percent"), type_during_run, answers_pings(build),
             after(SUCCESS), message_stays, press("Return")])
         transcript += ["# a successful installation"] + said
         failed = install(orca, bad, work, [
