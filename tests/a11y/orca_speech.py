@@ -312,6 +312,10 @@ def main():
     with open(os.path.join(work, "d", ".windows-label"), "w") as label:
         label.write("KURS\n")
     os.makedirs(os.path.join(work, "c", "medium"))
+    if not os.path.exists("/dev/fuse") or shutil.which("fusermount3") is None:
+        print("SKIP: no FUSE on this machine for the slow medium")
+        shutil.rmtree(work, ignore_errors=True)
+        sys.exit(77)
     source = make_medium(build, setup, work, "slow-source", cut=False, program_size=PROGRAM_SIZE)
     good = os.path.join(work, "d", "good")
     os.makedirs(good)

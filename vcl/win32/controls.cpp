@@ -236,10 +236,15 @@ EditPeer::EditPeer(HWND parent) {
 }
 
 void EditPeer::SetText(const std::string& text) {
+  const bool changed = Text() != text;
   Peer::SetText(text);
   // Typing goes on at the end of the text.
   const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Window()));
   SendMessageW(Window(), EM_SETSEL, end, static_cast<LPARAM>(end));
+  // The path edit follows the chooser beside it: a reader is told. (Wine's
+  // own edit tells nothing; Windows' tells it too, and a reader hears the
+  // same text twice, which readers pass over.)
+  if (changed) NotifyValueChange(Window());
 }
 
 std::string EditPeer::Text() const {

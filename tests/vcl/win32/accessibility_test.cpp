@@ -364,6 +364,14 @@ TEST(Win32Accessibility, ChooserTellsItsChanges) {
   ASSERT_NE(selection, nullptr) << "and as the selection" << Describe(heard);
   EXPECT_EQ(selection->child, moved + 1);
 
+  // The line opened: the path edit beside the chooser follows, and says so.
+  HWND edit = WindowOf(*FrmPath->EdtPath);
+  testdriver::PressKey(folders, testdriver::Key::kReturn);
+  heard = listener.Take();
+  const Heard* path = Find(heard, EVENT_OBJECT_VALUECHANGE, edit);
+  ASSERT_NE(path, nullptr) << "the path edit's change is told" << Describe(heard);
+  EXPECT_EQ(path->value, FrmPath->EdtPath->Text());
+
   drives.SetFocus();
   listener.Take();
   const int before = drives.ItemIndex();
