@@ -101,9 +101,7 @@ std::string LineDescription(const TListLine& line) {
 }
 
 TAccessibility MessageAccessibility(const MessageRequest& request) {
-  TAccessibility result = Named(TAccessibleRole::kDialog, request.caption);
-  result.description = request.text;
-  return result;
+  return Named(TAccessibleRole::kDialog, request.caption);
 }
 
 std::string MessageIconName(MessageIcon icon) {

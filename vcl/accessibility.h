@@ -53,7 +53,9 @@ TAccessibility AccessibilityOf(const TControl& control);
 // picture shows, in words ("CD-Laufwerk").
 std::string LineDescription(const TListLine& line);
 
-// A message window: a dialog named by its caption, its text as description.
+// A message window: a dialog named by its caption. Its text is its label's,
+// which a reader reads with the window; as the window's description too,
+// it would be heard twice.
 TAccessibility MessageAccessibility(const MessageRequest& request);
 // The name of a message window's picture ("Stopp"); empty for none.
 std::string MessageIconName(MessageIcon icon);

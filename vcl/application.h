@@ -69,6 +69,11 @@ class TApplication {
   void ProcessMessagesUntil(const std::function<bool()>& done);
   // Lets a loop see that what it waits for has come.
   void Wake() { peer_->Wake(); }
+  // For work that holds the program's one thread for a while (the
+  // installation run): answers what the desktop and a screen reader have
+  // sent so far, and throws the user's keys, clicks and close requests
+  // away. Returns at once.
+  void ProcessDesktopMessages() { peer_->ProcessDesktopMessages(); }
 
   TForm* MainForm() const { return mainForm_; }
   const std::string& Title() const { return title_; }

@@ -157,6 +157,11 @@ class ApplicationPeer {
   virtual bool WaitForMessages() = 0;
   // Makes a WaitForMessages that waits return.
   virtual void Wake() = 0;
+  // Handles the messages that have come and returns at once, without the
+  // user's: paint, the window system's requests (a window manager's ping)
+  // and assistive technology's are answered; keys, clicks and close
+  // requests are thrown away, so none of them is acted on later.
+  virtual void ProcessDesktopMessages() = 0;
   virtual int ScreenWidth() const = 0;
   virtual int ScreenHeight() const = 0;
   virtual int PixelsPerInch() const = 0;

@@ -68,6 +68,10 @@ void TFrmSetup::ExtractEntry(const rtl::PathString& Name) {
   output.Rewrite(1);
   output.BlockWrite(buffer.Data(), bytesRead);
   output.Close();
+
+  // Between two entries the windows are repainted and the desktop and a
+  // screen reader answered; what the user types or clicks meanwhile is lost.
+  vcl::Application->ProcessDesktopMessages();
 }
 
 void TFrmSetup::JoinProgramFile() {
@@ -86,6 +90,7 @@ void TFrmSetup::JoinProgramFile() {
     partFile.Close();
     rtl::DeleteFile(partName);  // a part file that stays behind is not reported
     program.BlockWrite(buffer.Data(), bytesRead);
+    vcl::Application->ProcessDesktopMessages();
   }
 
   program.Close();

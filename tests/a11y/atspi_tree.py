@@ -178,8 +178,7 @@ class Events:
         if event.detail1 == 1:
             self.focus_moves.append(summary(event.source))
 
-    # The run holds the program's thread, so a reader asks the value only
-    # once the run has let go; what it gets told at once is each change.
+    # Each change of the gauge's value, told as the run moves it.
     def on_value(self, event):
         self.values.append(summary(event.source))
 
@@ -257,9 +256,13 @@ def walk(program, events):
     error = window("Fehler")
     if error.getRoleName() != "dialog":
         fail('"Fehler" is a %s, not a dialog' % error.getRoleName())
-    if not error.description.startswith("Folgender Fehler trat auf: "):
-        fail('"Fehler" is described as %r' % error.description)
-    expect_children(error, [("image", "Stopp"), ("label", error.description),
+    # The text is read once, as the label's: not as the window's description too.
+    if error.description:
+        fail('"Fehler" is described as %r besides its label' % error.description)
+    text = find_child(error, "label").name
+    if not text.startswith("Folgender Fehler trat auf: "):
+        fail('"Fehler" reads %r' % text)
+    expect_children(error, [("image", "Stopp"), ("label", text),
                             ("push button", "OK")], '"Fehler"')
     wait_for(lambda: len(values) >= 10, "ten value changes of the gauge (%s)" % values)
     pump(0.3)

@@ -41,6 +41,10 @@ cleanup() {
   xdriver_stop_x
   [ -z "${disc_loop:-}" ] || losetup -d "$disc_loop"
   unmount_disc
+  [ -z "${slow_pid:-}" ] || {
+    fusermount3 -u "$work/d" 2>/dev/null || true
+    wait "$slow_pid" 2>/dev/null || true
+  }
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -137,6 +141,29 @@ if [ "$case_name" = disc ]; then
   medium=$work/disc
   tr -d '\r' <"$medium/autorun.inf" | grep -qx "open=$setup_name" ||
     fail "the disc's autorun.inf does not start $setup_name"
+fi
+# The slow medium: drive D: read at 2 MB/s through a FUSE file system of
+# the case's own (slow_medium of the Linux build), holding a package of
+# 20 MB whose program file is split in parts of about 3 MB: the run takes
+# some ten seconds, longer than Windows waits before it calls a program
+# hung (5 s); each entry less.
+if [ "$case_name" = slow-medium ]; then
+  slow_medium=$top/build/tests/slow_medium
+  if [ ! -x "$slow_medium" ] || [ ! -e /dev/fuse ] || ! command -v fusermount3 >/dev/null; then
+    echo "SKIP ($case_name): no $slow_medium (make build) or no FUSE on this machine"
+    exit 77
+  fi
+  head -c $((20 * 1024 * 1024)) /dev/urandom >"$content/NALTrain.exe"
+  tool pack --setup "$build/setup.exe" "$content" "$work/slow-source" >/dev/null ||
+    fail "naltep.exe could not pack"
+  "$slow_medium" "$work/slow-source" "$work/d" $((2 * 1024 * 1024)) &
+  slow_pid=$!
+  for _ in $(seq 50); do
+    ! mountpoint -q "$work/d" || break
+    sleep 0.1
+  done
+  mountpoint -q "$work/d" || fail "the slow medium is not mounted"
+  medium=$work/d
 fi
 package=$work/package-copy
 cp "$medium/NALTEP" "$package"
@@ -271,6 +298,46 @@ case $case_name in
       grep -ih 'loaddll.*medium' "$XDRIVER_OUTPUT_FILE" "$work/naltep.log" >&2 || true
       fail "DLLs were loaded from beside the programs: $markers"
     fi
+    ;;
+
+  slow-medium)
+    # During the run Windows is asked four times a second whether the
+    # program is hung (hung_check.exe); a window is put over the setup
+    # window and taken away, and the setup window is seen repainted where
+    # it lay; an Enter and an Esc are typed, which must not press the
+    # closing message's OK (the message stays until its own Enter). Seen
+    # under Wine: a program that asks for no messages during the run is
+    # called hung here, but its window is repainted all the same (Wine
+    # keeps its picture), and keys typed into it meanwhile never reach a
+    # message window that comes later; so only the first check tells the
+    # run that answers from the one that does not.
+    start_program "$setup_name"
+    xdriver_keys "Setup ..." Return
+    xdriver_window "Zielverzeichnis..." >/dev/null
+    "$NALTEP_WINE" "$build/tests/hung_check.exe" "Setup ..." 120 >"$work/hung.txt" 2>&1 &
+    hung_pid=$!
+    xdriver_keys "Zielverzeichnis..." Return
+    sleep 2
+    xdriver_window_now "..." >/dev/null && fail "the run was over at once: the medium is not slow"
+    xmessage -geometry 500x300+250+150 "Ein Fenster darüber" &
+    cover_pid=$!
+    sleep 1
+    kill "$cover_pid"
+    wait "$cover_pid" 2>/dev/null || true
+    sleep 1.5
+    xdriver_shot "$shots/uncovered.png"
+    pixel=$(import -window root -crop 1x1+500+300 -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1)
+    [ "$pixel" = "#0000FF" ] ||
+      fail "where the window lay during the run the setup window is $pixel, not repainted blue"
+    xdotool key --delay 80 Return Escape
+    xdriver_window "..." >/dev/null
+    sleep 1.5
+    xdriver_window_now "..." >/dev/null ||
+      fail "the closing message went by itself: a key typed during the run pressed its OK"
+    xdriver_keys "..." Return
+    expect_exit_status 0
+    wait "$hung_pid" || fail "Windows called the program hung during the run: $(cat "$work/hung.txt")"
+    expect_installed "$target"
     ;;
 
   *)

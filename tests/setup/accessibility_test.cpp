@@ -78,7 +78,7 @@ TEST_F(AccessibilityTest, DialogChooserAndMessageWindow) {
                                  "Folgender Fehler trat auf: X", vcl::MessageIcon::kStop});
   EXPECT_EQ(message.role, TAccessibleRole::kDialog);
   EXPECT_EQ(message.name, "Fehler");
-  EXPECT_EQ(message.description, "Folgender Fehler trat auf: X");
+  EXPECT_EQ(message.description, "") << "the text is read as the label's, once";
   EXPECT_EQ(vcl::MessageIconName(vcl::MessageIcon::kStop), "Stopp");
 }
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -82,6 +83,43 @@ class KeepActivation : public QObject {
 
  private:
   QWidget* window_;
+};
+
+// While it is installed on the application, every key, click, mouse
+// movement and close request of the user goes nowhere: the widgets never
+// see it, and it is not kept for later either.
+class DropUserInput : public QObject {
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::InputMethod:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::NonClientAreaMouseMove:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TouchCancel:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+      case QEvent::Close:
+        return true;
+      default:
+        return false;
+    }
+  }
 };
 
 // The message window belongs to the window the user was in, and that
@@ -197,6 +235,26 @@ bool ApplicationPeer::WaitForMessages() {
 }
 
 void ApplicationPeer::Wake() { QCoreApplication::eventDispatcher()->wakeUp(); }
+
+// Qt's own ExcludeUserInputEvents would only put the user's input off until
+// the next loop, which the run's closing message is: an Enter typed during
+// the run would press its OK. So everything is handled, and the user's
+// input is thrown away on the way.
+void ApplicationPeer::ProcessDesktopMessages() {
+  DropUserInput drop;
+  qApp->installEventFilter(&drop);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  qApp->removeEventFilter(&drop);
+}
+
+void AnswerDesktopFor(int milliseconds) {
+  DropUserInput drop;
+  qApp->installEventFilter(&drop);
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+  qApp->removeEventFilter(&drop);
+}
 
 // The forms' screen is the part of it that windows get: a window that
 // covers the whole screen would lie under the desktop's panels, its

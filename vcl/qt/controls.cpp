@@ -1,5 +1,6 @@
 // The controls on the Qt widget set: Qt's own widgets where there is one,
 // and the gauge painted here.
+#include <QAccessible>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -107,11 +108,26 @@ void GaugeWidget::paintEvent(QPaintEvent* /*event*/) {
   painter.drawText(interior, Qt::AlignCenter, text);
 }
 
+namespace {
+
+// How long a screen reader is given to ask about a change of the gauge.
+constexpr int kReaderMilliseconds = 100;
+
+}  // namespace
+
 GaugePeer::GaugePeer(TGauge& gauge, QWidget* parent) : Peer(new GaugeWidget(gauge, parent)) {}
 
 void GaugePeer::Repaint() { widget()->repaint(); }
 
-void GaugePeer::ValueChanged() { AnnounceValue(widget(), widget()->Gauge().Progress()); }
+// A screen reader asks for the new value (and whatever else it needs) one
+// question at a time, each after the last answer, and the run that moves
+// the gauge answers only between its entries: without time for its
+// questions, a reader would hear the value only once the run ends, when
+// the gauge is gone. So while one listens, each change gives it a moment.
+void GaugePeer::ValueChanged() {
+  AnnounceValue(widget(), widget()->Gauge().Progress());
+  if (QAccessible::isActive()) AnswerDesktopFor(kReaderMilliseconds);
+}
 
 DriveComboBoxPeer::DriveComboBoxPeer(TDriveComboBox& box, QWidget* parent)
     : Peer(new QComboBox(parent)) {
@@ -123,6 +139,12 @@ DriveComboBoxPeer::DriveComboBoxPeer(TDriveComboBox& box, QWidget* parent)
     // at once however long the directory list then takes.
     combo->window()->repaint();
     box.LineChosen(index);
+  });
+  // The list of lines has the current line selected also while it is
+  // closed: a reader takes the box's value, and a change of it, from there.
+  QObject::connect(combo, &QComboBox::currentIndexChanged, [combo](int index) {
+    combo->view()->selectionModel()->setCurrentIndex(combo->model()->index(index, 0),
+                                                     QItemSelectionModel::ClearAndSelect);
   });
 }
 
@@ -174,8 +196,18 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+void DirectoryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (hasFocus()) {
+    QListView::currentChanged(current, previous);
+  } else {
+    // All that Qt's list view does but the focus event.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): its own override is what is left out
+    QAbstractItemView::currentChanged(current, previous);
+  }
+}
+
 DirectoryListBoxPeer::DirectoryListBoxPeer(TDirectoryListBox& list, QWidget* parent)
-    : Peer(new QListView(parent)) {
+    : Peer(new DirectoryView(parent)) {
   QListView* widget = this->widget();
   model_ = new LinesModel(widget);
   widget->setModel(model_);

@@ -30,6 +30,7 @@ class ApplicationPeer : public ws::ApplicationPeer {
   void SetIcon(const char* const* xpm) override;
   bool WaitForMessages() override;
   void Wake() override;
+  void ProcessDesktopMessages() override;
   int ScreenWidth() const override;
   int ScreenHeight() const override;
   int PixelsPerInch() const override;
@@ -41,6 +42,11 @@ class ApplicationPeer : public ws::ApplicationPeer {
   std::array<char*, 2> argv_;
   std::unique_ptr<QApplication> app_;
 };
+
+// Handles what the desktop and a screen reader send for `milliseconds`,
+// throwing the user's input away, as ApplicationPeer::ProcessDesktopMessages
+// does once.
+void AnswerDesktopFor(int milliseconds);
 
 class ButtonPeer : public Peer<ws::ControlPeer, QPushButton> {
  public:
@@ -112,7 +118,20 @@ class LinesModel : public QAbstractListModel {
   mutable std::array<QIcon, 7> icons_;  // one per TLineIcon
 };
 
-class DirectoryListBoxPeer : public Peer<ws::ListPeer, QListView> {
+// The directory list's view. Qt's list view tells assistive technology that
+// the focus moved to its current line whenever that line changes, also
+// while the focus is elsewhere (a change of drive makes a new current
+// line): a reader would then follow it away from where the user is. Here
+// that is told only while the list has the focus.
+class DirectoryView : public QListView {
+ public:
+  using QListView::QListView;
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+};
+
+class DirectoryListBoxPeer : public Peer<ws::ListPeer, DirectoryView> {
  public:
   DirectoryListBoxPeer(TDirectoryListBox& list, QWidget* parent);
   void SetLines(const std::vector<TListLine>& lines) override;

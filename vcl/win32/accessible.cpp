@@ -129,6 +129,10 @@ class Accessible : public IAccessible {
       const std::string own = source->Accessibility().name;
       if (!own.empty()) return Text(Wide(own), name);
     }
+    if (!IsSelf(child) && child.vt == VT_I4 && source != nullptr) {
+      const std::wstring own = source->ChildName(child.lVal);
+      if (!own.empty()) return Text(own, name);
+    }
     return standard_->get_accName(child, name);
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
@@ -166,8 +170,15 @@ class Accessible : public IAccessible {
       state->lVal = STATE_SYSTEM_READONLY;
       return S_OK;
     }
-    const HRESULT result = standard_->get_accState(child, state);
     AccessibleSource* source = Source();
+    if (!IsSelf(child) && child.vt == VT_I4 && source != nullptr) {
+      if (const long own = source->ChildState(child.lVal)) {
+        state->vt = VT_I4;
+        state->lVal = own;
+        return S_OK;
+      }
+    }
+    const HRESULT result = standard_->get_accState(child, state);
     if (SUCCEEDED(result) && IsSelf(child) && source != nullptr && state->vt == VT_I4) {
       state->lVal |= source->ExtraState();
     }
@@ -309,6 +320,16 @@ void AnswerForReaders(HWND control) {
 
 void NotifyValueChange(HWND hwnd) {
   NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void NotifyLineChange(HWND hwnd, int index) {
+  if (index < 0) return;
+  NotifyWinEvent(EVENT_OBJECT_SELECTION, hwnd, OBJID_CLIENT, index + 1);
+  if (GetFocus() == hwnd) NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd, OBJID_CLIENT, index + 1);
+}
+
+void NotifyLinesReplaced(HWND hwnd) {
+  NotifyWinEvent(EVENT_OBJECT_REORDER, hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void NotifyNameChange(HWND hwnd) {

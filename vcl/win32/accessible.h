@@ -33,6 +33,11 @@ class AccessibleSource {
   // The description of the child `child` (1, 2 ...) of Windows' own
   // object: a list line's kind.
   virtual std::wstring ChildDescription(long /*child*/) const { return {}; }
+  // The name of that child (a list line's text), where Windows' own object
+  // gives none; empty for Windows' own answer.
+  virtual std::wstring ChildName(long /*child*/) const { return {}; }
+  // The state of that child (STATE_SYSTEM_...); 0 for Windows' own answer.
+  virtual long ChildState(long /*child*/) const { return 0; }
   // States beyond those Windows gives its own object (STATE_SYSTEM_...).
   virtual long ExtraState() const { return 0; }
   // Painted parts, after Windows' own children.
@@ -56,5 +61,11 @@ void AnswerForReaders(HWND control);
 // description, changed.
 void NotifyValueChange(HWND hwnd);
 void NotifyNameChange(HWND hwnd);
+// Tells assistive technology that the highlight of a list box moved to
+// line `index` (0, 1 ...): it is selected, and has the focus when the list
+// has it.
+void NotifyLineChange(HWND hwnd, int index);
+// Tells assistive technology that a list's lines were replaced.
+void NotifyLinesReplaced(HWND hwnd);
 
 }  // namespace vcl::win32

@@ -73,6 +73,17 @@ bool PreTranslate(MSG& msg) {
   }
 }
 
+// The user's keys, clicks and mouse movements, and requests to close a
+// window, whether they come from the window frame, the taskbar or a key.
+bool IsUserInput(const MSG& msg) {
+  const UINT m = msg.message;
+  if (m >= WM_KEYFIRST && m <= WM_KEYLAST) return true;
+  if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) return true;
+  if (m >= WM_NCMOUSEMOVE && m <= WM_NCXBUTTONDBLCLK) return true;
+  if (m == WM_CLOSE) return true;
+  return m == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE;
+}
+
 // Once for the process: a class stays registered until the program ends.
 void RegisterClasses() {
   static bool registered = false;
@@ -133,6 +144,22 @@ bool ApplicationPeer::WaitForMessages() {
 }
 
 void ApplicationPeer::Wake() { WakeLoop(); }
+
+// Messages sent to the program's windows (a reader's WM_GETOBJECT) are
+// answered inside PeekMessage itself; posted ones are dispatched here
+// unless they are the user's. Asking for messages at all is what keeps
+// Windows from calling the program hung. A request to end the program is
+// put back for the loop that follows.
+void ApplicationPeer::ProcessDesktopMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (!IsUserInput(msg)) DispatchMessageW(&msg);
+  }
+}
 
 int ApplicationPeer::ScreenWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
 

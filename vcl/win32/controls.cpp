@@ -239,10 +239,15 @@ EditPeer::EditPeer(HWND parent) {
 }
 
 void EditPeer::SetText(const std::string& text) {
+  const bool changed = Text() != text;
   Peer::SetText(text);
   // Typing goes on at the end of the text.
   const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Window()));
   SendMessageW(Window(), EM_SETSEL, end, static_cast<LPARAM>(end));
+  // The path edit follows the chooser beside it: a reader is told. (Wine's
+  // own edit tells nothing; Windows' tells it too, and a reader hears the
+  // same text twice, which readers pass over.)
+  if (changed) NotifyValueChange(Window());
 }
 
 std::string EditPeer::Text() const {
@@ -396,10 +401,41 @@ TAccessibility ListPeer::Accessibility() const {
   return accessibility;
 }
 
-// In a list box, Windows' own children are the lines.
+// A drop-down list's value is its current line, as it shows it.
+std::wstring ListPeer::AccessibleValue() const {
+  const int index = ItemIndex();
+  if (!kind_.dropDown || index < 0 || index >= static_cast<int>(lines_.size())) return {};
+  return Wide(lines_[static_cast<std::size_t>(index)].text);
+}
+
+// In a list box, Windows' own children are the lines: each named by its
+// text, described by its kind, selected when it is the current line.
 std::wstring ListPeer::ChildDescription(long child) const {
   if (kind_.dropDown || child < 1 || child > static_cast<long>(lines_.size())) return {};
   return Wide(LineDescription(lines_[static_cast<std::size_t>(child - 1)]));
+}
+
+std::wstring ListPeer::ChildName(long child) const {
+  if (kind_.dropDown || child < 1 || child > static_cast<long>(lines_.size())) return {};
+  return Wide(lines_[static_cast<std::size_t>(child - 1)].text);
+}
+
+long ListPeer::ChildState(long child) const {
+  if (kind_.dropDown || child < 1 || child > static_cast<long>(lines_.size())) return 0;
+  long state = STATE_SYSTEM_READONLY | STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
+  if (child == ItemIndex() + 1) {
+    state |= STATE_SYSTEM_SELECTED;
+    if (GetFocus() == Window()) state |= STATE_SYSTEM_FOCUSED;
+  }
+  return state;
+}
+
+void ListPeer::CurrentLineChanged() const {
+  if (kind_.dropDown) {
+    NotifyValueChange(Window());
+  } else {
+    NotifyLineChange(Window(), ItemIndex());
+  }
 }
 
 void ListPeer::SetBounds(const TRect& r) {
@@ -452,15 +488,25 @@ void ListPeer::SetLines(const std::vector<TListLine>& lines) {
     SendMessageW(window, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
   }
+  NotifyLinesReplaced(window);
 }
 
-void ListPeer::SetItemIndex(int index) { SendMessageW(Window(), kind_.setCurSel, index, 0); }
+void ListPeer::SetItemIndex(int index) {
+  SendMessageW(Window(), kind_.setCurSel, index, 0);
+  CurrentLineChanged();
+}
 
 int ListPeer::ItemIndex() const {
   return static_cast<int>(SendMessageW(Window(), kind_.getCurSel, 0, 0));
 }
 
 void ListPeer::Command(int code) {
+  // The highlight moved (a key, a click). Wine's own list tells no reader
+  // of it; Windows' own does, and a reader is told the same line twice,
+  // which readers pass over. (A drop-down list's CBN_SELCHANGE and a list box's LBN_SELCHANGE are
+  // the same code.)
+  static_assert(CBN_SELCHANGE == LBN_SELCHANGE);
+  if (code == LBN_SELCHANGE) CurrentLineChanged();
   // The open list closed without a choice (Esc, a click elsewhere): the
   // box shows what it showed before, not the highlighted line.
   if (kind_.dropDown && code == CBN_SELENDCANCEL) {

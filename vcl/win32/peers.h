@@ -21,6 +21,7 @@ class ApplicationPeer : public ws::ApplicationPeer {
   void SetIcon(const char* const* xpm) override;
   bool WaitForMessages() override;
   void Wake() override;
+  void ProcessDesktopMessages() override;
   int ScreenWidth() const override;
   int ScreenHeight() const override;
   int PixelsPerInch() const override;
@@ -162,10 +163,15 @@ class ListPeer : public Peer<ws::ListPeer> {
   bool HandleEnter() override;
   HBRUSH Colors(HDC dc) override;
   TAccessibility Accessibility() const override;
+  std::wstring AccessibleValue() const override;
   std::wstring ChildDescription(long child) const override;
+  std::wstring ChildName(long child) const override;
+  long ChildState(long child) const override;
 
  private:
   bool Dropped() const;
+  // Tells a reader where the current line is now.
+  void CurrentLineChanged() const;
 
   const ListKind& kind_;
   std::function<void(int)> chosen_;

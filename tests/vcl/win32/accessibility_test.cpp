@@ -6,6 +6,7 @@
 // and not asked here.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "src/install/install.h"
 #include "src/installPath/installPath.h"
 #include "src/installPath1/installPath1.h"
+#include "support/driver.h"
 #include "support/tempdrive.h"
 #include "support/win32/driver_win32.h"
 #include "vcl/application.h"
@@ -137,6 +139,115 @@ void CALLBACK ValueChanged(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND hwnd, L
   if (object == OBJID_CLIENT) ValueChanges().push_back(hwnd);
 }
 
+// An event a reader hears, with what AccessibleObjectFromEvent then
+// gives for it.
+struct Heard {
+  DWORD event;
+  HWND hwnd;
+  long child;
+  std::string name;
+  std::string value;
+  long state;
+};
+
+std::vector<Heard>& HeardEvents() {
+  static std::vector<Heard> events;
+  return events;
+}
+
+void CALLBACK Hear(HWINEVENTHOOK /*hook*/, DWORD event, HWND hwnd, LONG object, LONG child,
+                   DWORD /*thread*/, DWORD /*time*/) {
+  if (object != OBJID_CLIENT) return;
+  Heard heard{event, hwnd, child, {}, {}, 0};
+  IAccessible* accessible = nullptr;
+  VARIANT id;
+  VariantInit(&id);
+  if (AccessibleObjectFromEvent(hwnd, static_cast<DWORD>(object), static_cast<DWORD>(child),
+                                &accessible, &id) == S_OK) {
+    BSTR text = nullptr;
+    if (accessible->get_accName(id, &text) == S_OK) heard.name = Utf8(text);
+    text = nullptr;
+    if (accessible->get_accValue(id, &text) == S_OK) heard.value = Utf8(text);
+    VARIANT state;
+    VariantInit(&state);
+    if (accessible->get_accState(id, &state) == S_OK && state.vt == VT_I4) heard.state = state.lVal;
+    accessible->Release();
+  }
+  HeardEvents().push_back(heard);
+}
+
+// Listens, as a screen reader does, to focus, selection, value and
+// reordering events of this process while it lives.
+class Listener {
+ public:
+  Listener()
+      : hook_(SetWinEventHook(EVENT_OBJECT_REORDER, EVENT_OBJECT_VALUECHANGE, nullptr, &Hear,
+                              GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT)) {
+    EXPECT_NE(hook_, nullptr);
+    HeardEvents().clear();
+  }
+  ~Listener() { UnhookWinEvent(hook_); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  // What was heard since the last call, once the events have come.
+  std::vector<Heard> Take() {
+    const std::size_t before = HeardEvents().size();
+    vcl::Application->ProcessMessagesUntil([] { return true; });
+    for (int round = 0; round < 20 && HeardEvents().size() == before; ++round) Sleep(10);
+    vcl::Application->ProcessMessagesUntil([] { return true; });
+    return std::exchange(HeardEvents(), {});
+  }
+
+ private:
+  HWINEVENTHOOK hook_;
+};
+
+bool HeardOn(const std::vector<Heard>& heard, DWORD event, HWND hwnd) {
+  for (const Heard& one : heard) {
+    if (one.event == event && one.hwnd == hwnd) return true;
+  }
+  return false;
+}
+
+// The last such event about a child (a line) of the window.
+const Heard* FindLine(const std::vector<Heard>& heard, DWORD event, HWND hwnd) {
+  const Heard* found = nullptr;
+  for (const Heard& one : heard) {
+    if (one.event == event && one.hwnd == hwnd && one.child != CHILDID_SELF) found = &one;
+  }
+  return found;
+}
+
+const Heard* Find(const std::vector<Heard>& heard, DWORD event, HWND hwnd) {
+  for (const Heard& one : heard) {
+    if (one.event == event && one.hwnd == hwnd) return &one;
+  }
+  return nullptr;
+}
+
+std::string Describe(const std::vector<Heard>& heard) {
+  std::string text;
+  for (const Heard& one : heard) {
+    std::ostringstream line;
+    line << "\n  event 0x" << std::hex << one.event << std::dec << " child " << one.child
+         << " name \"" << one.name << "\" value \"" << one.value << "\" state 0x" << std::hex
+         << one.state;
+    text += line.str();
+  }
+  return text;
+}
+
+// Closes the chooser and the target dialog, and lets the forms go.
+void CloseAll(TFrmVerzeichniswahl& chooser) {
+  chooser.Close();
+  FrmPath->Close();
+  delete FrmPath;
+  FrmPath = nullptr;
+  delete FrmSetup;
+  FrmSetup = nullptr;
+}
+
 const std::string kSetupTitle = "NAL TEP TRAINING Merrow Version 1.1";
 const std::string kLabel = "Installiere im Verzeichnis...";
 
@@ -204,16 +315,82 @@ TEST(Win32Accessibility, TargetDialogAndChooser) {
   EXPECT_EQ(list.Ask().role, ROLE_SYSTEM_LIST);
   EXPECT_EQ(list.Ask().name, "Verzeichnis");
   EXPECT_EQ(list.Ask(1).description, "Geöffneter Ordner") << "the root's line";
-  chooser->Close();
-  FrmPath->Close();
-  delete FrmPath;
-  FrmPath = nullptr;
-  delete FrmSetup;
-  FrmSetup = nullptr;
+  CloseAll(*chooser);
 }
 
-// A message window is a dialog named by its caption, described by its
-// text, which it also holds as a label, beside its named picture.
+// What a reader hears in the chooser: in the directory list each line the
+// highlight moves to, as the focused and selected child with its name; on a
+// change of drive the drive box's new value, while the directory list,
+// whose lines are replaced, does not take the reader's focus away.
+// Windows' own list box tells a reader of its highlight itself; Wine's
+// tells nothing, and the program tells it.
+TEST(Win32Accessibility, ChooserTellsItsChanges) {
+  testsupport::TempDrive drive;
+  vcl::Application->CreateForm(FrmSetup);
+  vcl::Application->CreateForm(FrmPath);
+  FrmPath->Show();
+  FrmPath->BttnAendern->Click();
+  TFrmVerzeichniswahl* chooser = FrmPath->ChooserForm;
+  ASSERT_NE(chooser, nullptr);
+  vcl::TDirectoryListBox& folders = *chooser->DirectoryListBox1;
+  vcl::TDriveComboBox& drives = *chooser->DriveComboBox1;
+  HWND list = WindowOf(folders);
+  HWND box = WindowOf(drives);
+  ASSERT_GE(folders.Lines().size(), 1U);
+  ASSERT_GE(drives.Lines().size(), 2U) << "a second drive to change to";
+
+  const Object lines(list);
+  EXPECT_EQ(lines.Ask(1).name, folders.Lines()[0].text) << "a line is named by its text";
+  EXPECT_NE(lines.Ask(folders.ItemIndex() + 1).state & STATE_SYSTEM_SELECTED, 0)
+      << "the current line is selected";
+  EXPECT_EQ(Object(box).Ask().value, drives.Lines()[drives.ItemIndex()].text)
+      << "the drive box's value is its current line";
+
+  Listener listener;
+  folders.SetFocus();
+  listener.Take();
+  const int start = folders.ItemIndex();
+  testdriver::PressKey(folders, start == 0 ? testdriver::Key::kDown : testdriver::Key::kUp);
+  const int moved = folders.ItemIndex();
+  ASSERT_NE(moved, start);
+  std::vector<Heard> heard = listener.Take();
+  const Heard* focus = FindLine(heard, EVENT_OBJECT_FOCUS, list);
+  ASSERT_NE(focus, nullptr) << "the highlight's move is told as a focus move" << Describe(heard);
+  EXPECT_EQ(focus->child, moved + 1);
+  EXPECT_EQ(focus->name, folders.Lines()[static_cast<std::size_t>(moved)].text);
+  EXPECT_NE(focus->state & STATE_SYSTEM_FOCUSED, 0) << Describe(heard);
+  EXPECT_NE(focus->state & STATE_SYSTEM_SELECTED, 0);
+  const Heard* selection = FindLine(heard, EVENT_OBJECT_SELECTION, list);
+  ASSERT_NE(selection, nullptr) << "and as the selection" << Describe(heard);
+  EXPECT_EQ(selection->child, moved + 1);
+
+  // The line opened: the path edit beside the chooser follows, and says so.
+  HWND edit = WindowOf(*FrmPath->EdtPath);
+  testdriver::PressKey(folders, testdriver::Key::kReturn);
+  heard = listener.Take();
+  const Heard* path = Find(heard, EVENT_OBJECT_VALUECHANGE, edit);
+  ASSERT_NE(path, nullptr) << "the path edit's change is told" << Describe(heard);
+  EXPECT_EQ(path->value, FrmPath->EdtPath->Text());
+
+  drives.SetFocus();
+  listener.Take();
+  const int before = drives.ItemIndex();
+  testdriver::PressKey(drives, before == 0 ? testdriver::Key::kDown : testdriver::Key::kUp);
+  ASSERT_NE(drives.ItemIndex(), before);
+  heard = listener.Take();
+  const Heard* value = Find(heard, EVENT_OBJECT_VALUECHANGE, box);
+  ASSERT_NE(value, nullptr) << "the change of drive is told" << Describe(heard);
+  EXPECT_EQ(value->value, drives.Lines()[static_cast<std::size_t>(drives.ItemIndex())].text);
+  EXPECT_TRUE(HeardOn(heard, EVENT_OBJECT_REORDER, list)) << "the new lines are told";
+  EXPECT_FALSE(HeardOn(heard, EVENT_OBJECT_FOCUS, list))
+      << "the reader stays in the drive box" << Describe(heard);
+
+  CloseAll(*chooser);
+}
+
+// A message window is a dialog named by its caption, with its text as a
+// label beside its named picture; not as its description too, which a
+// reader would read as well.
 TEST(Win32Accessibility, MessageWindow) {
   const std::string text = "Folgender Fehler trat auf: Datei nicht gefunden";
   const auto shown = vcl::Application->Peer().ShowMessage(
@@ -223,7 +400,7 @@ TEST(Win32Accessibility, MessageWindow) {
   const Object message(window);
   EXPECT_EQ(message.Ask().role, ROLE_SYSTEM_DIALOG);
   EXPECT_EQ(message.Ask().name, "Fehler");
-  EXPECT_EQ(message.Ask().description, text);
+  EXPECT_EQ(message.Ask().description, "");
   EXPECT_EQ(message.SimpleChildren(),
             (std::vector<std::pair<long, std::string>>{{ROLE_SYSTEM_GRAPHIC, "Stopp"},
                                                        {ROLE_SYSTEM_STATICTEXT, text}}));
