@@ -814,7 +814,8 @@ VerifyResult Verify(const PackageFile& package, const std::string& target) {
   }
   // A package that cannot be read has no entries to compare; its findings
   // say why. It is not opened again: a FIFO would keep the reader waiting.
-  if (result.package.entries.empty()) return result;
+  // An empty package is read: the target may still hold part files.
+  if (result.package.CannotBeRead()) return result;
   Reader in(package.path);
 
   // In the order of the installation run: the program file is joined
