@@ -5,6 +5,10 @@
 // window. It assumes a well-formed package and stops at the first failure.
 //
 //   bench_floor BACKING PACKAGE TARGET_DIR [--no-join]
+//   bench_floor_gauge BACKING PACKAGE TARGET_DIR
+//
+// bench_floor_gauge also shows the setup program's gauge while it runs
+// (floor_gauge.cpp); bench_floor shows nothing (floor_main.cpp).
 //
 // BACKING is where the entry buffers come from:
 //   heap      malloc and free per entry
@@ -30,9 +34,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
+#include "floor.h"
 #include "shape.h"
 
 namespace {
@@ -202,28 +208,44 @@ bool ParseBacking(const std::string& name, Backing* backing) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace bench {
+
+int RunFloor(int argc, char** argv, const std::function<void(int percent)>& progress) {
   Backing backing{};
   const bool join = !(argc == 5 && std::string(argv[4]) == "--no-join");
   if ((argc != 4 && join) || !ParseBacking(argv[1], &backing)) {
     std::fprintf(stderr,
-                 "usage: bench_floor heap|mmap|thp|reuse|reuse-thp PACKAGE TARGET_DIR "
-                 "[--no-join]\n");
+                 "usage: %s heap|mmap|thp|reuse|reuse-thp PACKAGE TARGET_DIR "
+                 "[--no-join]\n",
+                 argv[0]);
     return 2;
   }
   const std::string target = std::string(argv[3]) + "/";
   Allocator allocator(backing);
+  // The setup program's gauge: 10 % after the first entry and after each
+  // part, 10 % once the program file is joined and the next entry is out,
+  // 100 % at the end.
+  auto show = [&progress](int percent) {
+    if (progress) progress(percent);
+  };
 
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   const int package = open(argv[2], O_RDONLY | O_CLOEXEC);
   if (package < 0) Die(std::string("open ") + argv[2]);
+  int percent = 0;
   for (int entry = 0; entry < bench::kEntryCount; ++entry) {
     ExtractEntry(package, target + bench::kEntryNames[entry], allocator);
     if (join && entry == bench::kFirstPartEntry + bench::kPartCount - 1) {
       JoinProgramFile(target, allocator);
     }
+    if (entry == 0 || bench::IsPartEntry(entry) ||
+        entry == bench::kFirstPartEntry + bench::kPartCount) {
+      percent += 10;
+      show(percent);
+    }
   }
+  show(100);
   close(package);
   timespec end{};
   clock_gettime(CLOCK_MONOTONIC, &end);
@@ -231,3 +253,5 @@ int main(int argc, char** argv) {
                                    (end.tv_nsec - start.tv_nsec));
   return 0;
 }
+
+}  // namespace bench

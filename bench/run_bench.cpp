@@ -205,6 +205,10 @@ void FreshFolder(const fs::path& folder) {
   fs::create_directories(folder);
 }
 
+bool OnPath(const std::string& program);
+std::uint64_t CountInstructions(const Options& options, const std::vector<std::string>& command,
+                                const Env& env, const std::string& toggle = {});
+
 // A program that installs into a folder.
 struct Installer {
   std::string name;
@@ -214,6 +218,9 @@ struct Installer {
 };
 constexpr const char* kOut = "{out}";
 constexpr const char* kNoJoin = "floor reuse-thp, no join";
+// The floor that also paints the setup program's gauge, on the buffers
+// that are mostly the best floor's.
+constexpr const char* kGaugeFloor = "floor reuse-thp, gauge";
 
 // Medians of a program's runs, and its best run.
 struct Figures {
@@ -252,6 +259,10 @@ struct SizeResult {
   bench::Shape shape;
   std::map<std::string, Figures> figures;
   std::string bestFloor;
+  // The instructions of the engine's run and of the floor with the gauge's
+  // (callgrind, only the run collected); 0 without valgrind.
+  std::uint64_t engineInstructions = 0;
+  std::uint64_t gaugeFloorInstructions = 0;
 };
 
 SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int rounds) {
@@ -294,6 +305,9 @@ SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int roun
   }
   installers.push_back(
       {kNoJoin, {floorProgram, "reuse-thp", package, kOut, "--no-join"}, package, false});
+  installers.push_back({kGaugeFloor,
+                        {(benchBin / "bench_floor_gauge").string(), "reuse-thp", package, kOut},
+                        package});
   installers.push_back(
       {"engine", {(benchBin / "bench_engine").string(), medium.string(), kOut}, package});
 
@@ -328,6 +342,17 @@ SizeResult MeasureSize(const Options& options, std::uint64_t mebibytes, int roun
           installers[(i + static_cast<std::size_t>(round)) % installers.size()];
       runs[installer.name].push_back(runOnce(installer));
     }
+  }
+  if (OnPath("valgrind")) {
+    const Env offscreen = {{"QT_QPA_PLATFORM", "offscreen"}};
+    FreshFolder(out);
+    result.engineInstructions =
+        CountInstructions(options, {(benchBin / "bench_engine").string(), medium.string(), out},
+                          offscreen, "TFrmSetup::RunInstallation()");
+    FreshFolder(out);
+    result.gaugeFloorInstructions = CountInstructions(
+        options, {(benchBin / "bench_floor_gauge").string(), "reuse-thp", package, out}, offscreen,
+        "bench::RunFloor*");
   }
   fs::remove_all(out);
   result.figures = Summarise(runs);
@@ -446,13 +471,17 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
-// The instructions a program executes from its loader to its first painted
-// window, as callgrind counts them; `env` holds the first-paint hook.
-std::uint64_t CountInstructions(const Options& options, const fs::path& program, const Env& env) {
+// The instructions a command executes, as callgrind counts them: from its
+// loader on, or only within the function `toggle` when given.
+std::uint64_t CountInstructions(const Options& options, const std::vector<std::string>& command,
+                                const Env& env, const std::string& toggle) {
   const fs::path log = options.work / "callgrind.log";
   fs::remove(log);
-  Run({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program.string()}, env,
-      log, 300);
+  std::vector<std::string> args = {"valgrind", "--tool=callgrind",
+                                   "--callgrind-out-file=/dev/null"};
+  if (!toggle.empty()) args.push_back("--toggle-collect=" + toggle);
+  args.insert(args.end(), command.begin(), command.end());
+  Run(args, env, log, 300);
   std::ifstream in(log);
   std::string line;
   std::uint64_t count = 0;
@@ -462,7 +491,7 @@ std::uint64_t CountInstructions(const Options& options, const fs::path& program,
     }
   }
   if (count == 0)
-    Fail("callgrind counted nothing for " + program.string() + ", see " + log.string());
+    Fail("callgrind counted nothing for " + command.front() + ", see " + log.string());
   return count;
 }
 
@@ -495,7 +524,9 @@ StartupFigures MeasureStartup(const Options& options, const Env& platform, bool 
     figures.median[name] = Median(times[name]);
     figures.best[name] = *std::min_element(times[name].begin(), times[name].end());
     if (countInstructions) {
-      figures.instructions[name] = CountInstructions(options, options.build / program, env);
+      // The first-paint hook in `env` ends the program at its first paint.
+      figures.instructions[name] =
+          CountInstructions(options, {(options.build / program).string()}, env);
     }
   }
   return figures;
@@ -593,6 +624,9 @@ void PrintSummary(const SizeResult& r, const std::map<std::string, long>& bare,
   // processes (tar times nothing of its own).
   row("engine run / best floor run (" + r.bestFloor + ")", engine.run, floor.run, engine.bestRun,
       floor.bestRun, cpu(engine, floor), "1.05");
+  const Figures& gauge = r.figures.at(kGaugeFloor);
+  row(std::string("engine run / ") + kGaugeFloor + " run", engine.run, gauge.run, engine.bestRun,
+      gauge.bestRun, cpu(engine, gauge), "1.05");
   row("engine process / tar -xf process", engine.wall, tar.wall, engine.bestWall, tar.bestWall,
       cpu(engine, tar), "1.30");
   row("engine process / best floor process", engine.wall, floor.wall, engine.bestWall,
@@ -646,6 +680,8 @@ void PrintThroughput(const SizeResult& r) {
   }
   const Figures& noJoin = r.figures.at(kNoJoin);
   row(std::string(kNoJoin) + " (not an installation)", noJoin.wall, noJoin.bestWall, noJoin);
+  const Figures& gauge = r.figures.at(kGaugeFloor);
+  row(kGaugeFloor, gauge.wall, gauge.bestWall, gauge);
   const Figures& engine = r.figures.at("engine");
   row("engine", engine.wall, engine.bestWall, engine);
 }
@@ -654,16 +690,27 @@ void PrintGrowth(const std::vector<SizeResult>& results) {
   std::printf("\n### Growth with the package size (wall s, medians)\n\n");
   std::printf(
       "| package MiB | tar -xf | best floor run | engine run | engine process | "
-      "engine process / tar | engine run / best floor run | engine s per GiB |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "engine process / tar | engine run / best floor run | engine run / %s run | "
+      "the same, instructions (callgrind) | engine s per GiB |\n",
+      kGaugeFloor);
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const SizeResult& r : results) {
     const Figures& tar = r.figures.at("tar -xf");
     const Figures& floor = r.figures.at(r.bestFloor);
+    const Figures& gauge = r.figures.at(kGaugeFloor);
     const Figures& engine = r.figures.at("engine");
-    std::printf("| %llu | %.3f | %.3f (%s) | %.3f | %.3f | %s | %s | %.3f |\n",
+    char instructions[64] = "-";
+    if (r.gaugeFloorInstructions > 0) {
+      const auto engineCount = static_cast<double>(r.engineInstructions);
+      const auto floorCount = static_cast<double>(r.gaugeFloorInstructions);
+      std::snprintf(instructions, sizeof instructions, "%s (%.2f M / %.2f M)",
+                    Ratio(engineCount, floorCount).c_str(), engineCount / 1e6, floorCount / 1e6);
+    }
+    std::printf("| %llu | %.3f | %.3f (%s) | %.3f | %.3f | %s | %s | %s | %s | %.3f |\n",
                 static_cast<unsigned long long>(r.mebibytes), tar.wall, floor.run,
                 r.bestFloor.substr(6).c_str(), engine.run, engine.wall,
                 Ratio(engine.wall, tar.wall).c_str(), Ratio(engine.run, floor.run).c_str(),
+                Ratio(engine.run, gauge.run).c_str(), instructions,
                 engine.run / (MiB(r.shape.PackageSize()) / 1024));
   }
 }

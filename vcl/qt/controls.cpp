@@ -82,13 +82,18 @@ GroupBoxPeer::GroupBoxPeer(QWidget* parent) : Peer(new QGroupBox(parent)) {}
 
 void GroupBoxPeer::SetText(const std::string& text) { widget()->setTitle(ToQString(text)); }
 
-GaugeWidget::GaugeWidget(const TGauge& gauge, QWidget* parent) : QWidget(parent), gauge_(gauge) {}
+// The gauge paints every one of its pixels, so a repaint paints nothing
+// of the window behind it.
+GaugeWidget::GaugeWidget(const TGauge& gauge, QWidget* parent) : QWidget(parent), gauge_(gauge) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
+// The frame is the black left around the white interior: two fills cost a
+// fraction of drawing a rectangle with a pen.
 void GaugeWidget::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   const QRect interior = rect().adjusted(1, 1, -1, -1);
-  painter.setPen(Qt::black);
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  painter.fillRect(rect(), Qt::black);
   painter.fillRect(interior, Qt::white);
 
   const int barWidth = gauge_.BarWidth(interior.width());
