@@ -21,6 +21,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+from xserver import start_x_server
+
 TIMEOUT = 20  # seconds to wait for a window or an event
 
 SETUP_TITLE = "NAL TEP TRAINING Merrow Version 1.1"
@@ -103,14 +105,7 @@ class Program:
     """The setup program in a private X server, and its keyboard."""
 
     def __init__(self, build, work):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as display:
-            os.environ["DISPLAY"] = ":" + display.readline().strip()
+        self.xvfb = start_x_server()
         medium = os.path.join(work, "c", "medium")
         content = os.path.join(work, "content")
         top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))

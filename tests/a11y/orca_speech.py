@@ -30,6 +30,8 @@ import sys
 import tempfile
 import time
 
+from xserver import start_x_server
+
 TIMEOUT = 30  # seconds to wait for a window or for Orca
 
 # The slow medium: a disc drive's pace, and a program file whose seven
@@ -46,17 +48,6 @@ def fail(message):
     print("FAIL: " + message, file=sys.stderr)
     sys.exit(1)
 
-
-def start_x_server():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-         "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as display:
-        os.environ["DISPLAY"] = ":" + display.readline().strip()
-    return xvfb
 
 
 class Orca:
