@@ -410,18 +410,23 @@ std::wstring ListPeer::AccessibleValue() const {
 
 // In a list box, Windows' own children are the lines: each named by its
 // text, described by its kind, selected when it is the current line.
+const TListLine* ListPeer::ChildLine(long child) const {
+  if (kind_.dropDown || child < 1 || child > static_cast<long>(lines_.size())) return nullptr;
+  return &lines_[static_cast<std::size_t>(child - 1)];
+}
+
 std::wstring ListPeer::ChildDescription(long child) const {
-  if (kind_.dropDown || child < 1 || child > static_cast<long>(lines_.size())) return {};
-  return Wide(LineDescription(lines_[static_cast<std::size_t>(child - 1)]));
+  const TListLine* line = ChildLine(child);
+  return line != nullptr ? Wide(LineDescription(*line)) : std::wstring();
 }
 
 std::wstring ListPeer::ChildName(long child) const {
-  if (kind_.dropDown || child < 1 || child > static_cast<long>(lines_.size())) return {};
-  return Wide(lines_[static_cast<std::size_t>(child - 1)].text);
+  const TListLine* line = ChildLine(child);
+  return line != nullptr ? Wide(line->text) : std::wstring();
 }
 
 long ListPeer::ChildState(long child) const {
-  if (kind_.dropDown || child < 1 || child > static_cast<long>(lines_.size())) return 0;
+  if (ChildLine(child) == nullptr) return 0;
   long state = STATE_SYSTEM_READONLY | STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
   if (child == ItemIndex() + 1) {
     state |= STATE_SYSTEM_SELECTED;
@@ -503,8 +508,8 @@ int ListPeer::ItemIndex() const {
 void ListPeer::Command(int code) {
   // The highlight moved (a key, a click). Wine's own list tells no reader
   // of it; Windows' own does, and a reader is told the same line twice,
-  // which readers pass over. (A drop-down list's CBN_SELCHANGE and a list box's LBN_SELCHANGE are
-  // the same code.)
+  // which readers pass over. (A drop-down list's CBN_SELCHANGE and a list
+  // box's LBN_SELCHANGE are the same code.)
   static_assert(CBN_SELCHANGE == LBN_SELCHANGE);
   if (code == LBN_SELCHANGE) CurrentLineChanged();
   // The open list closed without a choice (Esc, a click elsewhere): the

@@ -170,6 +170,9 @@ class ListPeer : public Peer<ws::ListPeer> {
 
  private:
   bool Dropped() const;
+  // A list box's line that a reader knows as the child `child` (from 1);
+  // none for a drop-down list, whose lines are not its children.
+  const TListLine* ChildLine(long child) const;
   // Tells a reader where the current line is now.
   void CurrentLineChanged() const;
 
