@@ -85,10 +85,16 @@ class KeepActivation : public QObject {
   QWidget* window_;
 };
 
-// While it is installed on the application, every key, click, mouse
-// movement and close request of the user goes nowhere: the widgets never
-// see it, and it is not kept for later either.
+// While it lives, every key, click, mouse movement and close request of
+// the user goes nowhere: the widgets never see it, and it is not kept for
+// later either.
 class DropUserInput : public QObject {
+ public:
+  DropUserInput() { qApp->installEventFilter(this); }
+  ~DropUserInput() override { qApp->removeEventFilter(this); }
+  DropUserInput(const DropUserInput&) = delete;
+  DropUserInput& operator=(const DropUserInput&) = delete;
+
  protected:
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
     switch (event->type()) {
@@ -241,19 +247,15 @@ void ApplicationPeer::Wake() { QCoreApplication::eventDispatcher()->wakeUp(); }
 // the run would press its OK. So everything is handled, and the user's
 // input is thrown away on the way.
 void ApplicationPeer::ProcessDesktopMessages() {
-  DropUserInput drop;
-  qApp->installEventFilter(&drop);
+  const DropUserInput drop;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  qApp->removeEventFilter(&drop);
 }
 
 void AnswerDesktopFor(int milliseconds) {
-  DropUserInput drop;
-  qApp->installEventFilter(&drop);
+  const DropUserInput drop;
   QEventLoop loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
   loop.exec();
-  qApp->removeEventFilter(&drop);
 }
 
 // The forms' screen is the part of it that windows get: a window that
